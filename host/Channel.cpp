@@ -1,0 +1,125 @@
+#include "host/Channel.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace host {
+
+struct Responder::State {
+    QPromise<Reply> promise;
+    std::atomic_bool answered = false;
+};
+
+Responder::Responder() : m_state(std::make_shared<State>()) { m_state->promise.start(); }
+
+void Responder::answer(Reply reply) const {
+    if (m_state->answered.exchange(true))
+        return;
+    m_state->promise.addResult(std::move(reply));
+    m_state->promise.finish();
+}
+
+QFuture<Reply> Responder::future() const { return m_state->promise.future(); }
+
+Channel& Channel::instance() {
+    static Channel* channel = new Channel;
+    return *channel;
+}
+
+QFuture<Reply> Channel::request(const QString& name, const QJsonObject& args) {
+    const Route* route = nullptr;
+    Route copy;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_plugins.constFind(name);
+        if (it != m_plugins.cend()) {
+            copy = *it;
+            route = &copy;
+        }
+    }
+    const QString plugin = name.section(u'|', 0, 0);
+    return dispatch(route, u"%1 not allowed: no such plugin command"_s.arg(name.isEmpty() ? plugin : name),
+                    args);
+}
+
+QFuture<Reply> Channel::request(const QString& module, const QString& command, const QJsonObject& args) {
+    const Route* route = nullptr;
+    Route copy;
+    QString refusal;
+    {
+        QMutexLocker lock(&m_mutex);
+        auto allowed = m_modules.constFind(module);
+        if (allowed == m_modules.cend() || !*allowed) {
+            refusal = u"The `%1` module is not enabled"_s.arg(module);
+        } else {
+            auto it = m_commands.constFind(module + u'|' + command);
+            if (it != m_commands.cend()) {
+                copy = *it;
+                route = &copy;
+            } else {
+                refusal = u"%1.%2 not allowed"_s.arg(module, command);
+            }
+        }
+    }
+    return dispatch(route, refusal, args);
+}
+
+QFuture<Reply> Channel::dispatch(const Route* route, const QString& refusal, const QJsonObject& args) {
+    Responder responder;
+    QFuture<Reply> future = responder.future();
+    if (!route) {
+        // Refusals are answered later too, so callers see one behaviour.
+        QMetaObject::invokeMethod(
+            this, [responder, refusal] { responder.fail(refusal); }, Qt::QueuedConnection);
+        return future;
+    }
+    Handler handler = route->handler;
+    switch (route->dispatch) {
+    case Dispatch::Gui: {
+        QObject* target = QCoreApplication::instance() ? static_cast<QObject*>(QCoreApplication::instance())
+                                                       : static_cast<QObject*>(this);
+        QMetaObject::invokeMethod(
+            target, [handler, args, responder] { handler(args, responder); }, Qt::QueuedConnection);
+        break;
+    }
+    case Dispatch::Pool:
+        QThreadPool::globalInstance()->start([handler, args, responder] { handler(args, responder); });
+        break;
+    case Dispatch::Direct:
+        handler(args, responder);
+        break;
+    }
+    return future;
+}
+
+void Channel::registerPlugin(const QString& name, Dispatch dispatch, Handler handler) {
+    QMutexLocker lock(&m_mutex);
+    m_plugins.insert(name, Route{dispatch, std::move(handler)});
+}
+
+void Channel::registerCommand(const QString& module, const QString& command, Dispatch dispatch,
+                              Handler handler) {
+    QMutexLocker lock(&m_mutex);
+    m_modules.insert(module, true);
+    m_commands.insert(module + u'|' + command, Route{dispatch, std::move(handler)});
+}
+
+void Channel::refuseModule(const QString& module) {
+    QMutexLocker lock(&m_mutex);
+    m_modules.insert(module, false);
+}
+
+void Channel::reset() {
+    QMutexLocker lock(&m_mutex);
+    m_plugins.clear();
+    m_commands.clear();
+    m_modules.clear();
+}
+
+} // namespace host

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+
+namespace host {
+
+// The answer to one request: a value, or an error text shown word for word by the caller.
+using Reply = std::expected<QJsonValue, QString>;
+
+// Answers one request exactly once, from any thread.
+class Responder {
+public:
+    Responder();
+    void answer(Reply reply) const;
+    void ok(QJsonValue value = {}) const { answer(Reply(std::move(value))); }
+    void fail(const QString& error) const { answer(std::unexpected(error)); }
+    QFuture<Reply> future() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// Where a handler runs.
+enum class Dispatch {
+    Gui,    // queued to the GUI thread (windows, dialogs)
+    Pool,   // on a worker thread of the channel's pool
+    Direct, // at once, on the requesting thread; the handler must not block and answers later
+};
+
+using Handler = std::function<void(const QJsonObject& args, const Responder& responder)>;
+
+// The message channel between a window's interface and the host. Requests are named either
+// "plugin:<name>|<command>" or by a module and a command; each is answered asynchronously,
+// never before request() has returned, so a continuation attached with
+// QFuture::then(context, ...) always runs later on the context's thread.
+class Channel : public QObject {
+    Q_OBJECT
+public:
+    static Channel& instance();
+
+    // Plugin requests, such as "plugin:sql|select".
+    QFuture<Reply> request(const QString& name, const QJsonObject& args = {});
+    // Module commands, such as module "Dialog", command "saveDialog".
+    QFuture<Reply> request(const QString& module, const QString& command, const QJsonObject& args);
+
+    void registerPlugin(const QString& name, Dispatch dispatch, Handler handler);
+    void registerCommand(const QString& module, const QString& command, Dispatch dispatch, Handler handler);
+    // Modules whose every command is refused (texts name the module).
+    void refuseModule(const QString& module);
+
+    // Drops every handler (tests).
+    void reset();
+
+private:
+    struct Route {
+        Dispatch dispatch;
+        Handler handler;
+    };
+    QFuture<Reply> dispatch(const Route* route, const QString& refusal, const QJsonObject& args);
+
+    QMutex m_mutex;
+    QHash<QString, Route> m_plugins;
+    QHash<QString, Route> m_commands; // module + '|' + command
+    QHash<QString, bool> m_modules;   // module -> allowed
+};
+
+} // namespace host

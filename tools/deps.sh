@@ -1,0 +1,27 @@
+# Sourced by tools/test and tools/run: installs the Debian packages that are missing.
+LUMBRA_PACKAGES=(
+  cmake g++ pkg-config
+  qt6-base-dev qt6-svg-dev qt6-pdf-dev libqt6pdfwidgets6 qt6-httpserver-dev qt6-websockets-dev
+  libbrotli-dev libsqlite3-dev sqlite3 libgl-dev
+  fonts-roboto xvfb xauth xdotool poppler-utils
+)
+
+lumbra_install_deps() {
+  local missing=()
+  for p in "${LUMBRA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+lumbra_build() {
+  local build_dir="$1"
+  cmake -S "$LUMBRA_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
+  cmake --build "$build_dir" -j "$(nproc)"
+}
