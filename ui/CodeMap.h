@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,6 +41,10 @@ public:
 
         Iter() = default;
         explicit Iter(Base it) : m_it(it) {}
+        // A mutable iterator converts to a const one.
+        template <bool C = Const, typename = std::enable_if_t<C>>
+        Iter(const Iter<false>& other) : m_it(other.base()) {}
+        Base base() const { return m_it; }
         Ref operator*() const { return m_it->second; }
         Ptr operator->() const { return &m_it->second; }
         Iter& operator++() {
@@ -51,6 +56,7 @@ public:
             --m_it;
             return *this;
         }
+        Iter operator--(int) { return Iter(m_it--); }
         bool operator==(const Iter& other) const = default;
 
     private:

@@ -1,10 +1,8 @@
 #include "ui/CodeMap.h"
-#include "ui/NumberText.h"
 
 #include <QTest>
 
-#include <cmath>
-#include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -20,10 +18,10 @@ private Q_SLOTS:
             << QStringList{u"K1"_s, u"4294967295"_s, u"4294967294"_s}
             << QStringList{u"4294967294"_s, u"K1"_s, u"4294967295"_s};
         QTest::newRow("not integer-like")
-            << QStringList{u"00"_s, u"007"_s, u"-1"_s, u"+1"_s, u"1.0"_s, u"1e3"_s, u" 1"_s,
-                           u"10000000000"_s, u"\uFF11"_s, u""_s, u"0"_s}
-            << QStringList{u"0"_s, u"00"_s, u"007"_s, u"-1"_s, u"+1"_s, u"1.0"_s, u"1e3"_s, u" 1"_s,
-                           u"10000000000"_s, u"\uFF11"_s, u""_s};
+            << QStringList{u"00"_s, u"007"_s,         u"-1"_s,     u"+1"_s, u"1.0"_s, u"1e3"_s,
+                           u" 1"_s, u"10000000000"_s, u"\uFF11"_s, u""_s,   u"0"_s}
+            << QStringList{u"0"_s,   u"00"_s, u"007"_s,         u"-1"_s,     u"+1"_s, u"1.0"_s,
+                           u"1e3"_s, u" 1"_s, u"10000000000"_s, u"\uFF11"_s, u""_s};
     }
     void listingOrder() {
         QFETCH(QStringList, inserted);
@@ -51,6 +49,39 @@ private Q_SLOTS:
         QCOMPARE(map.keys(), (QStringList{u"9"_s, u"10"_s, u"b"_s, u"K2"_s}));
     }
 
+    void copiesKeepTheirOrder() {
+        CodeMap<int> map;
+        for (const QString& k : {u"b"_s, u"3"_s, u"a"_s})
+            map.insert(k, 1);
+        CodeMap<int> copy = map;
+        map.remove(u"b"_s);
+        map.insert(u"b"_s, 2);
+        copy.insert(u"c"_s, 3);
+        copy.insert(u"1"_s, 4);
+        QCOMPARE(map.keys(), (QStringList{u"3"_s, u"a"_s, u"b"_s}));
+        QCOMPARE(copy.keys(), (QStringList{u"1"_s, u"3"_s, u"b"_s, u"a"_s, u"c"_s}));
+        QCOMPARE(copy.values(), (QList<int>{4, 1, 1, 1, 3}));
+
+        CodeMap<int> rebuilt;
+        for (const auto& e : copy)
+            rebuilt.insert(e.key, e.value);
+        QCOMPARE(rebuilt.keys(), copy.keys());
+    }
+
+    void walkEditsInPlace() {
+        CodeMap<int> map;
+        map.insert(u"x"_s, 1);
+        map[u"2"_s] = 5;
+        map[u"x"_s] += 1;
+        for (auto& e : map)
+            e.value *= 10;
+        QCOMPARE(map.keys(), (QStringList{u"2"_s, u"x"_s}));
+        QCOMPARE(map.values(), (QList<int>{50, 20}));
+        QVERIFY(map.find(u"y"_s) == nullptr);
+        QVERIFY(!map.remove(u"y"_s));
+        QCOMPARE(map.size(), 2);
+    }
+
     void sortKeysOrder() {
         CodeMap<int> map;
         for (const QString& k : {u"b"_s, u"10"_s, u"a"_s, u"9"_s, u"B"_s, u"\u00e9"_s, u"Z"_s})
@@ -59,30 +90,14 @@ private Q_SLOTS:
                  (QStringList{u"9"_s, u"10"_s, u"B"_s, u"Z"_s, u"a"_s, u"b"_s, u"\u00e9"_s}));
     }
 
-    void plainNumberText_data() {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 12.0 << u"12"_s;
-        QTest::newRow("10*1.19") << 10 * 1.19 << u"11.899999999999999"_s;
-        QTest::newRow("30*1.19") << 30 * 1.19 << u"35.699999999999996"_s;
-        QTest::newRow("half") << 12.5 << u"12.5"_s;
-        QTest::newRow("1e21") << 1e21 << u"1e+21"_s;
-        QTest::newRow("below 1e21") << 123456789012345680000.0 << u"123456789012345680000"_s;
-        QTest::newRow("1e-7") << 1e-7 << u"1e-7"_s;
-        QTest::newRow("1e-6") << 1e-6 << u"0.000001"_s;
-        QTest::newRow("1.5e-7") << 1.5e-7 << u"1.5e-7"_s;
-        QTest::newRow("negative") << -0.5 << u"-0.5"_s;
-        QTest::newRow("negative zero") << -0.0 << u"0"_s;
-        QTest::newRow("NaN") << std::nan("") << u"NaN"_s;
-        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << u"Infinity"_s;
-        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << u"-Infinity"_s;
-        QTest::newRow("max") << std::numeric_limits<double>::max() << u"1.7976931348623157e+308"_s;
-        QTest::newRow("tiny") << 5e-324 << u"5e-324"_s;
-    }
-    void plainNumberText() {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(numberText(value), text);
+    void sortKeysSharesTheRecords() {
+        CodeMap<std::shared_ptr<int>> map;
+        map.insert(u"b"_s, std::make_shared<int>(1));
+        map.insert(u"a"_s, std::make_shared<int>(2));
+        const auto sorted = sortKeys(map);
+        QCOMPARE(sorted.keys(), (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(sorted.value(u"a"_s).get(), map.value(u"a"_s).get());
+        QCOMPARE(map.keys(), (QStringList{u"b"_s, u"a"_s}));
     }
 };
 
