@@ -16,7 +16,9 @@ struct Responder::State {
     std::atomic_bool answered = false;
 };
 
-Responder::Responder() : m_state(std::make_shared<State>()) { m_state->promise.start(); }
+Responder::Responder() : m_state(std::make_shared<State>()) {
+    m_state->promise.start();
+}
 
 void Responder::answer(Reply reply) const {
     if (m_state->answered.exchange(true))
@@ -25,7 +27,9 @@ void Responder::answer(Reply reply) const {
     m_state->promise.finish();
 }
 
-QFuture<Reply> Responder::future() const { return m_state->promise.future(); }
+QFuture<Reply> Responder::future() const {
+    return m_state->promise.future();
+}
 
 Channel& Channel::instance() {
     static Channel* channel = new Channel;

@@ -30,7 +30,8 @@ void registerDocumentFolder(Channel& channel) {
 }
 
 QFuture<Reply> documentFolder() {
-    return Channel::instance().request(u"Path"_s, u"resolvePath"_s, QJsonObject{{u"directory"_s, u"Document"_s}});
+    return Channel::instance().request(u"Path"_s, u"resolvePath"_s,
+                                       QJsonObject{{u"directory"_s, u"Document"_s}});
 }
 
 } // namespace host
