@@ -1,0 +1,57 @@
+#pragma once
+
+#include "catalogue/Records.h"
+
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <expected>
+
+// The three operations on the catalogue database, through the host's SQL bridge. Each returns
+// at once and completes later (attach a continuation with QFuture::then(context, ...)); a
+// failure carries the text to show word for word. Operations of every window run one after
+// another, so no operation's close can fall between another one's load and its statement.
+
+// Every kit with its lines (one join query), prices times 1.19, in the kit map's listing order.
+QFuture<std::expected<KitList, QString>> loadKits();
+
+// Every row of the items table, prices as stored, in the order in which SQLite gives them.
+QFuture<std::expected<ItemList, QString>> loadItems();
+
+// What the bridge's execute answers; no caller needs it.
+struct ExecuteResult {
+    double rowsAffected = 0;
+    double lastInsertId = 0;
+};
+
+// Replaces the whole catalogue, in one transaction, with the list `objects` of the service's
+// kit-list resource. A list in the wrong form fails before any statement, with a French text
+// naming the kit (position and code) and the field at fault.
+QFuture<std::expected<ExecuteResult, QString>> replaceCatalogue(const QJsonValue& kitList);
+
+// The catalogue database: the Documents folder text (ending with its separator) followed by
+// "velqo-ouest/velqo.db", with no separator added.
+QString catalogueDatabasePath(const QString& documentFolder);
+
+// The pieces of the operations that work on values alone.
+
+// A code as text: a text unchanged, a number as its decimal text (an integer exactly, a real
+// number as its plain number text), no value as a null text.
+QString codeText(const QJsonValue& stored);
+// A stored price or quantity: no value reads 0, a text that is not a number NaN.
+double storedNumber(const QJsonValue& stored);
+// The is_new rule: the number 1, the text "true", a text that reads as the number 1, or true.
+bool isNewValue(const QJsonValue& stored);
+
+// The rows of the kit query as kits, and the rows of the items table as items.
+std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows);
+std::expected<ItemList, QString> itemsFromRows(const QJsonArray& rows);
+
+// The one SQL text of a replacement and its values (every value bound, nothing in the text).
+struct ReplaceBatch {
+    QString sql;
+    QJsonArray values;
+};
+std::expected<ReplaceBatch, QString> replaceBatch(const QJsonValue& kitList);
