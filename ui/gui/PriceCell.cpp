@@ -1,0 +1,20 @@
+#include "ui/gui/PriceCell.h"
+
+#include "ui/FormatAmount.h"
+
+PriceCell::PriceCell(double price, QWidget* parent) : QLabel(parent) {
+    setWordWrap(false);
+    setTextFormat(Qt::PlainText);
+    setAlignment(alignment);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    setPrice(price);
+}
+
+void PriceCell::setPrice(double price) {
+    m_price = price;
+    QLabel::setText(text(price));
+}
+
+QString PriceCell::text(double price) {
+    return formatAmount(price, 2);
+}

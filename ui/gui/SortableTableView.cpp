@@ -1,0 +1,522 @@
+#include "ui/gui/SortableTableView.h"
+
+#include "ui/TextCollation.h"
+#include "ui/gui/Theme.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+// ---- StableSortProxy ----
+
+namespace {
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant sortValue(const QModelIndex& index) {
+    QVariant v = index.data(SortRole);
+    if (!v.isValid())
+        v = index.data(Qt::DisplayRole);
+    return v;
+}
+
+} // namespace
+
+StableSortProxy::StableSortProxy(QObject* parent) : QSortFilterProxyModel(parent) {
+    setDynamicSortFilter(true);
+}
+
+int StableSortProxy::compareValues(const QVariant& a, const QVariant& b) {
+    const bool an = isNumber(a);
+    const bool bn = isNumber(b);
+    if (an && bn) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        const bool xn = std::isnan(x);
+        const bool yn = std::isnan(y);
+        if (xn || yn)
+            return int(xn) - int(yn);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (an != bn) // a column mixing numbers and texts lists the numbers first
+        return an ? -1 : 1;
+    return compareText(a.toString(), b.toString());
+}
+
+bool StableSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const int c = compareValues(sortValue(left), sortValue(right));
+    if (c != 0)
+        return c < 0;
+    // Equal rows keep their source order whichever the direction: a descending sort calls
+    // lessThan(right, left), so the tie-break turns round with it.
+    return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
+}
+
+// ---- SortHeader ----
+
+namespace {
+// The sort carets sit at the title's right edge; a title that does not fit beside them may
+// use the left inner space too (narrow amount columns).
+constexpr int caretWidth = 7;
+constexpr int caretRightPad = 4;
+constexpr int caretGap = 3;
+constexpr int tightLeftPad = 2;
+} // namespace
+
+SortHeader::SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setSortIndicatorShown(false);
+    setFocusPolicy(Qt::TabFocus);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (isSectionSortable(section))
+            cycleSort(section);
+    });
+}
+
+void SortHeader::setSectionSortable(int logicalIndex, bool sortable) {
+    if (sortable == m_sortable.contains(logicalIndex))
+        return;
+    if (sortable) {
+        m_sortable.insert(logicalIndex);
+    } else {
+        m_sortable.remove(logicalIndex);
+        if (m_section == logicalIndex)
+            setSort(-1);
+        if (m_focus == logicalIndex)
+            m_focus = -1;
+    }
+    viewport()->update();
+}
+
+void SortHeader::setSortableSections(const QSet<int>& logicalIndexes) {
+    const QSet<int> old = m_sortable;
+    for (int section : old)
+        if (!logicalIndexes.contains(section))
+            setSectionSortable(section, false);
+    for (int section : logicalIndexes)
+        setSectionSortable(section, true);
+}
+
+bool SortHeader::isSectionSortable(int logicalIndex) const {
+    return m_sortable.contains(logicalIndex);
+}
+
+void SortHeader::setSort(int logicalIndex, Qt::SortOrder order) {
+    if (logicalIndex < 0)
+        order = Qt::AscendingOrder;
+    if (logicalIndex == m_section && order == m_order)
+        return;
+    m_section = logicalIndex;
+    m_order = order;
+    viewport()->update();
+    Q_EMIT sortChanged(m_section, m_order);
+}
+
+void SortHeader::cycleSort(int logicalIndex) {
+    if (!isSectionSortable(logicalIndex))
+        return;
+    if (m_section != logicalIndex)
+        setSort(logicalIndex, Qt::AscendingOrder);
+    else if (m_order == Qt::AscendingOrder)
+        setSort(logicalIndex, Qt::DescendingOrder);
+    else
+        setSort(-1);
+    // A tooltip left open over the title would name the click just made.
+    if (QToolTip::isVisible() && underMouse())
+        QToolTip::showText(QCursor::pos(), sortToolTip(logicalIndex), this);
+}
+
+QString SortHeader::sortToolTip(int logicalIndex) const {
+    if (logicalIndex == m_section)
+        return m_order == Qt::AscendingOrder ? u"Trier par ordre d\u00E9croissant"_s : u"Annuler le tri"_s;
+    return u"Trier par ordre croissant"_s;
+}
+
+void SortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid())
+        return;
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = rect;
+    opt.sortIndicator = QStyleOptionHeader::None;
+    const bool sortable = isSectionSortable(logicalIndex);
+
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    QStyleOptionHeader label = opt;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+    const int caretLeft = rect.right() + 1 - caretRightPad - caretWidth;
+    if (sortable) {
+        label.rect.setRight(caretLeft - caretGap - 1);
+        QFont titleFont = font();
+        titleFont.setWeight(QFont::DemiBold);
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(label.text);
+        if (label.rect.width() < needed)
+            label.rect.setLeft(std::max(rect.left() + tightLeftPad, label.rect.right() + 1 - needed));
+    }
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    painter->restore();
+
+    if (sortable) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        const qreal x = caretLeft;
+        const qreal cy = rect.center().y() + 0.5;
+        const bool up = m_section == logicalIndex && m_order == Qt::AscendingOrder;
+        const bool down = m_section == logicalIndex && m_order == Qt::DescendingOrder;
+        const QColor idle(0, 0, 0, 74);
+        QPainterPath upCaret;
+        upCaret.moveTo(x, cy - 1.5);
+        upCaret.lineTo(x + caretWidth, cy - 1.5);
+        upCaret.lineTo(x + caretWidth / 2.0, cy - 6);
+        upCaret.closeSubpath();
+        painter->fillPath(upCaret, up ? theme::primary : idle);
+        QPainterPath downCaret;
+        downCaret.moveTo(x, cy + 1.5);
+        downCaret.lineTo(x + caretWidth, cy + 1.5);
+        downCaret.lineTo(x + caretWidth / 2.0, cy + 6);
+        downCaret.closeSubpath();
+        painter->fillPath(downCaret, down ? theme::primary : idle);
+        if (hasFocus() && m_focus == logicalIndex) {
+            painter->setPen(QPen(theme::primary, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(rect).adjusted(2, 2, -2, -2), 4, 4);
+        }
+        painter->restore();
+    }
+}
+
+bool SortHeader::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int section = logicalIndexAt(help->pos());
+        if (isSectionSortable(section)) {
+            QToolTip::showText(help->globalPos(), sortToolTip(section), this);
+            return true;
+        }
+    }
+    return QHeaderView::viewportEvent(event);
+}
+
+int SortHeader::nextSortable(int from, int step) const {
+    // Walks the titles in visual order from the visual position `from` (exclusive).
+    for (int v = from + step; v >= 0 && v < count(); v += step) {
+        const int logical = logicalIndex(v);
+        if (isSectionSortable(logical) && !isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
+void SortHeader::setFocusedSection(int logicalIndex) {
+    m_focus = logicalIndex;
+    viewport()->update();
+}
+
+void SortHeader::focusInEvent(QFocusEvent* event) {
+    if (m_focus < 0 || !isSectionSortable(m_focus))
+        m_focus = event->reason() == Qt::BacktabFocusReason ? nextSortable(count(), -1) : nextSortable(-1, 1);
+    QHeaderView::focusInEvent(event);
+    viewport()->update();
+}
+
+void SortHeader::focusOutEvent(QFocusEvent* event) {
+    QHeaderView::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool SortHeader::focusNextPrevChild(bool next) {
+    if (hasFocus() && m_focus >= 0) {
+        const int target = nextSortable(visualIndex(m_focus), next ? 1 : -1);
+        if (target >= 0) {
+            setFocusedSection(target);
+            return true;
+        }
+    }
+    m_focus = -1;
+    return QHeaderView::focusNextPrevChild(next);
+}
+
+void SortHeader::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_focus >= 0) {
+        cycleSort(m_focus);
+        event->accept();
+        return;
+    }
+    QHeaderView::keyPressEvent(event);
+}
+
+// ---- SortableTableView ----
+
+namespace {
+
+// One line per cell with the table's inner spacing; the whole row's background is the
+// cell's own (highlight) or none; no focus mark.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(SortableTableView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.backgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(opt.rect, opt.backgroundBrush);
+        opt.backgroundBrush = QBrush();
+        opt.features &= ~QStyleOptionViewItem::WrapText;
+        opt.textElideMode = m_view->columnElides(index.column()) ? Qt::ElideRight : Qt::ElideNone;
+        opt.state &= ~QStyle::State_HasFocus;
+        QStyle* style = opt.widget ? opt.widget->style() : m_view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+        const int inset = std::max(0, SortableTableView::CellPadding - margin);
+        opt.rect.adjust(inset, 0, -inset, 0);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + 2 * SortableTableView::CellPadding, SortableTableView::RowHeight};
+    }
+
+private:
+    SortableTableView* m_view;
+};
+
+} // namespace
+
+SortableTableView::SortableTableView(QWidget* parent)
+    : QTableView(parent), m_proxy(new StableSortProxy(this)), m_header(new SortHeader(this)) {
+    setHorizontalHeader(m_header);
+    setModel(m_proxy);
+    setItemDelegate(new CellDelegate(this));
+
+    m_header->setFixedHeight(RowHeight);
+    m_header->setStretchLastSection(false);
+    m_header->setMinimumSectionSize(24);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(RowHeight / 2);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    connect(m_header, &SortHeader::sortChanged, this,
+            [this](int section, Qt::SortOrder order) { m_proxy->sort(section, order); });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        rowsChanged();
+    });
+    connect(m_proxy, &QAbstractItemModel::columnsInserted, this, &SortableTableView::applyColumns);
+    connect(m_proxy, &QAbstractItemModel::columnsRemoved, this, &SortableTableView::applyColumns);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &SortableTableView::rowsChanged);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &SortableTableView::rowsChanged);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int row = sourceRow(index);
+        if (row >= 0)
+            Q_EMIT rowClicked(row);
+    });
+}
+
+void SortableTableView::setSourceModel(QAbstractItemModel* model) {
+    m_proxy->setSourceModel(model);
+    applyColumns();
+    rowsChanged();
+}
+
+QAbstractItemModel* SortableTableView::sourceModel() const {
+    return m_proxy->sourceModel();
+}
+
+void SortableTableView::setColumns(const QList<TableColumn>& columns) {
+    m_columns = columns;
+    applyColumns();
+}
+
+bool SortableTableView::columnElides(int column) const {
+    return column < 0 || column >= m_columns.size() || m_columns[column].elide;
+}
+
+void SortableTableView::applyColumns() {
+    const int count = m_proxy->columnCount();
+    QSet<int> sortable;
+    for (int c = 0; c < count; ++c) {
+        const TableColumn spec = c < m_columns.size() ? m_columns[c] : TableColumn{};
+        if (spec.width == TableColumn::Stretch) {
+            m_header->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else if (spec.width == TableColumn::Auto) {
+            m_header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        } else {
+            m_header->setSectionResizeMode(c, QHeaderView::Fixed);
+            m_header->resizeSection(c, spec.width);
+        }
+        if (spec.sortable)
+            sortable.insert(c);
+    }
+    m_header->setSortableSections(sortable);
+    if (m_header->sortSection() >= count)
+        m_header->setSort(-1);
+}
+
+void SortableTableView::setMaxBodyHeight(int px) {
+    m_maxBodyHeight = std::max(0, px);
+    updateGeometry();
+}
+
+int SortableTableView::bodyHeight() const {
+    const int rows = m_proxy->rowCount();
+    if (rows == 0)
+        return EmptyBodyHeight;
+    const qint64 all = qint64(rows) * verticalHeader()->defaultSectionSize();
+    if (m_maxBodyHeight > 0 && all > m_maxBodyHeight)
+        return m_maxBodyHeight;
+    return int(std::min<qint64>(all, QWIDGETSIZE_MAX / 2));
+}
+
+int SortableTableView::sourceRow(const QModelIndex& viewIndex) const {
+    if (!viewIndex.isValid() || viewIndex.model() != m_proxy)
+        return -1;
+    return m_proxy->mapToSource(viewIndex).row();
+}
+
+int SortableTableView::sourceRowAt(int viewRow) const {
+    return sourceRow(m_proxy->index(viewRow, 0));
+}
+
+bool SortableTableView::isEmptyStateShown() const {
+    return m_proxy->rowCount() == 0;
+}
+
+QString SortableTableView::emptyText() {
+    return u"Aucune donn\u00E9e"_s;
+}
+
+QSize SortableTableView::sizeHint() const {
+    const int header = m_header->isHidden() ? 0 : m_header->height();
+    return {QTableView::sizeHint().width(), 2 * frameWidth() + header + bodyHeight()};
+}
+
+QSize SortableTableView::minimumSizeHint() const {
+    return {QTableView::minimumSizeHint().width(), sizeHint().height()};
+}
+
+void SortableTableView::rowsChanged() {
+    if (m_hoverRow >= m_proxy->rowCount())
+        m_hoverRow = -1;
+    updateGeometry();
+    viewport()->update();
+}
+
+void SortableTableView::setHoverRow(int row) {
+    if (row == m_hoverRow)
+        return;
+    const int old = m_hoverRow;
+    m_hoverRow = row;
+    for (int r : {old, row})
+        if (r >= 0)
+            viewport()->update(QRect(0, rowViewportPosition(r), viewport()->width(), rowHeight(r)));
+}
+
+bool SortableTableView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        setHoverRow(rowAt(int(static_cast<QMouseEvent*>(event)->position().y())));
+        break;
+    case QEvent::Leave:
+        setHoverRow(-1);
+        break;
+    default:
+        break;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void SortableTableView::paintEvent(QPaintEvent* event) {
+    if (isEmptyStateShown()) {
+        QPainter painter(viewport());
+        paintEmptyState(painter);
+        return;
+    }
+    if (m_hoverRow >= 0) {
+        QPainter painter(viewport());
+        painter.fillRect(
+            QRect(0, rowViewportPosition(m_hoverRow), viewport()->width(), rowHeight(m_hoverRow)),
+            theme::rowHover);
+    }
+    QTableView::paintEvent(event);
+
+    // A light line under every row in view.
+    QPainter painter(viewport());
+    painter.setPen(theme::borderLight);
+    const int first = rowAt(event->rect().top());
+    if (first < 0)
+        return;
+    int last = rowAt(event->rect().bottom());
+    if (last < 0)
+        last = m_proxy->rowCount() - 1;
+    for (int r = first; r <= last; ++r) {
+        const int y = rowViewportPosition(r) + rowHeight(r) - 1;
+        painter.drawLine(0, y, viewport()->width(), y);
+    }
+}
+
+void SortableTableView::paintEmptyState(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect area = viewport()->rect();
+    // A small empty tray above the text.
+    const QPointF c(area.center().x() + 0.5, area.top() + 40.5);
+    QPen pen(QColor(0, 0, 0, 40), 1.2);
+    painter.setPen(pen);
+    painter.setBrush(QColor(0, 0, 0, 8));
+    QPainterPath tray;
+    tray.moveTo(c.x() - 24, c.y() + 4);
+    tray.lineTo(c.x() - 16, c.y() - 10);
+    tray.lineTo(c.x() + 16, c.y() - 10);
+    tray.lineTo(c.x() + 24, c.y() + 4);
+    tray.lineTo(c.x() + 24, c.y() + 16);
+    tray.lineTo(c.x() - 24, c.y() + 16);
+    tray.closeSubpath();
+    painter.drawPath(tray);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(c.x() - 9, c.y() + 4, 18, 6), 2, 2);
+
+    painter.setPen(theme::textDisabled);
+    painter.setFont(font());
+    painter.drawText(QRect(area.left(), int(c.y()) + 24, area.width(), 22),
+                     Qt::AlignHCenter | Qt::AlignVCenter, emptyText());
+}
