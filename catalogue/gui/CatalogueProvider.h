@@ -1,0 +1,52 @@
+#pragma once
+
+#include "catalogue/CatalogueContext.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <expected>
+#include <functional>
+
+class QStackedLayout;
+
+// Where the provider reads its two lists from: the local database in the program, others in tests.
+struct CatalogueLoader {
+    std::function<QFuture<std::expected<KitList, QString>>()> kits;
+    std::function<QFuture<std::expected<ItemList, QString>>()> items;
+};
+
+// Owns one window's catalogue and gates the window: until both lists hold at least one
+// element it shows a spinner in place of its content. The content is made when the gate
+// opens and deleted, with all its state, when it closes again.
+class CatalogueProvider : public QWidget {
+    Q_OBJECT
+public:
+    using ContentFactory = std::function<QWidget*(const CatalogueContext& catalogue, QWidget* parent)>;
+
+    CatalogueProvider(CatalogueLoader loader, ContentFactory content, QWidget* parent = nullptr);
+
+    const CatalogueContext& catalogue() const { return *m_context; }
+    // Starts a load unless one runs; returns at once.
+    void refresh();
+
+    bool isOpen() const { return m_content != nullptr; }
+    QWidget* content() const { return m_content; }
+    QWidget* spinner() const { return m_spinnerBox; }
+
+Q_SIGNALS:
+    void loadFinished();
+
+private:
+    void updateGate();
+    void report(const QString& error);
+
+    CatalogueLoader m_loader;
+    ContentFactory m_factory;
+    CatalogueContext* m_context;
+    QStackedLayout* m_stack;
+    QWidget* m_spinnerBox;
+    QPointer<QWidget> m_content;
+    bool m_busy = false;
+};

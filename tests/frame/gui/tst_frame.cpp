@@ -1,0 +1,175 @@
+#include "FrameFixture.h"
+
+#include "ui/Router.h"
+#include "ui/gui/AppRoot.h"
+#include "ui/gui/MainLayout.h"
+#include "ui/gui/NotFoundPage.h"
+#include "ui/gui/RouterView.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+// A window's interface over a catalogue in memory, opened and shown.
+struct Window {
+    MemoryCatalogue catalogue;
+    std::unique_ptr<AppRoot> root;
+
+    explicit Window(const QString& address, bool hold = false) {
+        catalogue.kits = sampleKits();
+        catalogue.items = sampleItems();
+        catalogue.holding = hold;
+        root = std::make_unique<AppRoot>(address, catalogue.loader());
+        root->resize(1200, 800);
+        root->show();
+    }
+    bool waitOpen() {
+        return QTest::qWaitFor([this] { return root->routerView() != nullptr; });
+    }
+    MainLayout* layout() const { return root->routerView() ? root->routerView()->mainLayout() : nullptr; }
+    QWidget* page() const { return root->routerView() ? root->routerView()->page() : nullptr; }
+    void click(const QString& key) {
+        MenuEntry* entry = layout()->entry(key);
+        QVERIFY(entry);
+        QTest::mouseClick(entry, Qt::LeftButton);
+    }
+};
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void routes_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("inLayout");
+        QTest::addColumn<bool>("notFound");
+        QTest::addColumn<QStringList>("history");
+        QTest::newRow("root goes on to the kits") << u"/"_s << true << false << QStringList{u"/kits"_s};
+        QTest::newRow("root with a query") << u"/?a=1"_s << true << false << QStringList{u"/kits"_s};
+        QTest::newRow("kits") << u"/kits"_s << true << false << QStringList{u"/kits"_s};
+        QTest::newRow("kits in capitals") << u"/KITS"_s << true << false << QStringList{u"/KITS"_s};
+        QTest::newRow("kits, final slash") << u"/kits/"_s << true << false << QStringList{u"/kits/"_s};
+        QTest::newRow("kits, further segment") << u"/kits/K1"_s << true << true << QStringList{u"/kits/K1"_s};
+        QTest::newRow("search") << u"/search"_s << true << false << QStringList{u"/search"_s};
+        QTest::newRow("update") << u"/Update/"_s << true << false << QStringList{u"/Update/"_s};
+        QTest::newRow("unknown") << u"/nowhere"_s << true << true << QStringList{u"/nowhere"_s};
+        QTest::newRow("viewer") << u"/pdfview?url=blob:http://lumbra.localhost/1"_s << false << false
+                                << QStringList{u"/pdfview?url=blob:http://lumbra.localhost/1"_s};
+        QTest::newRow("viewer in capitals")
+            << u"/PDFVIEW/"_s << false << false << QStringList{u"/PDFVIEW/"_s};
+    }
+    void routes() {
+        QFETCH(QString, address);
+        QFETCH(bool, inLayout);
+        QFETCH(bool, notFound);
+        QFETCH(QStringList, history);
+        Window w(address);
+        QVERIFY(w.waitOpen());
+        QCOMPARE(w.layout() != nullptr, inLayout);
+        QVERIFY(w.page());
+        QVERIFY(w.page()->isVisible());
+        auto* missing = qobject_cast<NotFoundPage*>(w.page());
+        QCOMPARE(missing != nullptr, notFound);
+        if (missing) {
+            auto* text = missing->findChild<QLabel*>();
+            QCOMPARE(text->text(), u"404"_s);
+            QVERIFY(!text->font().bold());
+        }
+        if (inLayout) {
+            QVERIFY(w.layout()->isVisible());
+            QCOMPARE(w.layout()->selectedKey(), QString());
+            QVERIFY(w.layout()->contentPanel()->isAncestorOf(w.page()));
+        }
+        QCOMPARE(w.root->router().history(), history);
+    }
+
+    // No route, layout or page exists before the catalogue is there, nor the redirect of "/".
+    void nothingBeforeTheGateOpens_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("main window") << u"/"_s << u"/kits"_s;
+        QTest::newRow("viewer window") << u"/pdfview?url=x"_s << u"/pdfview?url=x"_s;
+    }
+    void nothingBeforeTheGateOpens() {
+        QFETCH(QString, address);
+        QFETCH(QString, after);
+        Window w(address, true);
+        QTest::qWait(20);
+        QVERIFY(!w.root->routerView());
+        QVERIFY(w.root->findChildren<MainLayout*>().isEmpty());
+        QVERIFY(w.root->provider().spinner()->isVisible());
+        QCOMPARE(w.root->router().address(), address);
+        w.catalogue.release(); // the kits
+        QTRY_COMPARE(w.catalogue.heldReads(), 1);
+        QVERIFY(!w.root->routerView());
+        w.catalogue.release(); // the items
+        QVERIFY(w.waitOpen());
+        QVERIFY(!w.root->provider().spinner()->isVisible());
+        QCOMPARE(w.root->router().history(), QStringList{after});
+    }
+
+    void menuSelectionFollowsClicksOnly() {
+        Window w(u"/"_s);
+        QVERIFY(w.waitOpen());
+        MainLayout* layout = w.layout();
+        QCOMPARE(layout->entry(u"menu-kits"_s)->label(), u"Kits"_s);
+        QCOMPARE(layout->entry(u"menu-search"_s)->label(), u"Recherche"_s);
+        QCOMPARE(layout->entry(u"menu-update"_s)->label(), u"Mise a jour"_s);
+        QCOMPARE(layout->selectedKey(), QString());
+
+        w.click(u"menu-search"_s);
+        QCOMPARE(w.root->router().path(), u"/search"_s);
+        QCOMPARE(layout->selectedKey(), u"menu-search"_s);
+        QVERIFY(layout->entry(u"menu-search"_s)->isSelected());
+        QVERIFY(!layout->entry(u"menu-kits"_s)->isSelected());
+
+        // Going elsewhere by the address leaves the selection where the click put it.
+        w.root->router().push(u"/kits"_s);
+        QCOMPARE(layout->selectedKey(), u"menu-search"_s);
+        w.root->router().push(u"/nowhere"_s);
+        QVERIFY(qobject_cast<NotFoundPage*>(w.page()));
+        QCOMPARE(layout->selectedKey(), u"menu-search"_s);
+
+        w.click(u"menu-update"_s);
+        QCOMPARE(w.root->router().path(), u"/update"_s);
+        QCOMPARE(layout->selectedKey(), u"menu-update"_s);
+        QVERIFY(!layout->entry(u"menu-search"_s)->isSelected());
+        // The layout lasted through every page.
+        QCOMPARE(w.layout(), layout);
+        QCOMPARE(w.root->router().history(),
+                 (QStringList{u"/kits"_s, u"/search"_s, u"/kits"_s, u"/nowhere"_s, u"/update"_s}));
+    }
+
+    void pagesAreFreshOnEachVisit() {
+        Window w(u"/"_s);
+        QVERIFY(w.waitOpen());
+        w.click(u"menu-search"_s);
+        QPointer<QWidget> search = w.page();
+        QVERIFY(search);
+
+        // Its own entry, or its path in other letters, keeps the page with its state.
+        w.click(u"menu-search"_s);
+        QCOMPARE(w.page(), search.data());
+        w.root->router().push(u"/SEARCH/"_s);
+        QCOMPARE(w.page(), search.data());
+
+        w.click(u"menu-kits"_s);
+        QVERIFY(w.page() != search.data());
+        QTRY_VERIFY(!search);
+        w.click(u"menu-search"_s);
+        QVERIFY(w.page());
+        QCOMPARE(w.root->router().history().size(), 6);
+    }
+
+    void screenshotOfTheMainWindow() {
+        Window w(u"/"_s);
+        QVERIFY(w.waitOpen());
+        QCOMPARE(w.root->router().path(), u"/kits"_s);
+        QCursor::setPos(w.root->mapToGlobal(QPoint(600, 400)));
+        QTest::qWait(50);
+        QDir().mkpath(QStringLiteral(LUMBRA_BUILD_DIR "/artifacts"));
+        QVERIFY(w.root->grab().save(QStringLiteral(LUMBRA_BUILD_DIR "/artifacts/frame-main-window.png")));
+    }
+};
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"

@@ -1,0 +1,41 @@
+#include "ui/gui/AppRoot.h"
+
+#include "ui/Router.h"
+#include "ui/gui/Notifications.h"
+#include "ui/gui/RouterView.h"
+#include "ui/gui/AppTheme.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CatalogueLoader databaseLoader() {
+    return {};
+}
+
+} // namespace
+
+AppRoot::AppRoot(const QString& address, QWidget* parent) : AppRoot(address, databaseLoader(), parent) {}
+
+AppRoot::AppRoot(const QString& address, CatalogueLoader loader, QWidget* parent)
+    : QWidget(parent), m_router(new Router(address, this)) {
+    setObjectName(u"root"_s);
+    theme::apply(this);
+    // Outside the chain: the notifications keep the toolkit's look and stand over everything.
+    m_notifications = new Notifications(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_provider = new CatalogueProvider(
+        std::move(loader),
+        [this](const CatalogueContext& catalogue, QWidget* parent) {
+            return new RouterView(*m_router, catalogue, parent);
+        },
+        this);
+    layout->addWidget(m_provider);
+}
+
+RouterView* AppRoot::routerView() const {
+    return qobject_cast<RouterView*>(m_provider->content());
+}

@@ -1,0 +1,60 @@
+#include "ui/gui/AppTheme.h"
+
+#include "host/AssetKeys.h"
+#include "host/Assets.h"
+#include "ui/gui/Theme.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPalette>
+#include <QTranslator>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace theme {
+
+QFont baseFont() {
+    QFont font;
+    // The system's own face is tried by the font engine after the list.
+    font.setFamilies({u"Segoe UI"_s, u"Roboto"_s, u"Helvetica Neue"_s, u"Arial"_s, u"Noto Sans"_s,
+                      u"Noto Color Emoji"_s});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(14);
+    return font;
+}
+
+void applyToolkitSettings() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QLocale french(QLocale::French, QLocale::France);
+    QLocale::setDefault(french);
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(french, u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    // Tooltips and popups are windows of their own, so the rules go on the application.
+    if (auto sheet = host::assetBytes(host::assetkeys::styleSheet))
+        qApp->setStyleSheet(QString::fromUtf8(*sheet));
+}
+
+void apply(QWidget* root) {
+    applyToolkitSettings();
+    root->setLocale(QLocale(QLocale::French, QLocale::France));
+    root->setFont(baseFont());
+    QPalette palette = root->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, text);
+    palette.setColor(QPalette::Window, surface);
+    palette.setColor(QPalette::Base, surface);
+    palette.setColor(QPalette::Highlight, primary);
+    palette.setColor(QPalette::HighlightedText, surface);
+    palette.setColor(QPalette::Link, primary);
+    root->setPalette(palette);
+}
+
+} // namespace theme

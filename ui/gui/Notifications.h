@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QTimer;
+class NotificationStack;
+
+// One notification card: an icon by kind, the title, the optional description and a close ×.
+class NotificationCard : public QFrame {
+    Q_OBJECT
+public:
+    enum class Kind { Neutral, Warning, Error };
+
+    Kind kind() const { return m_kind; }
+    QString message() const;
+    QString description() const;
+    // Milliseconds before it closes by itself; 0: it stays until closed.
+    int duration() const { return m_duration; }
+    bool isCountingDown() const;
+    // Milliseconds left while counting down, else -1.
+    int remainingTime() const;
+    QAbstractButton* closeButton() const { return m_close; }
+
+    // Closes it now, as its × does.
+    void dismiss();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    friend class Notifications;
+    friend class NotificationStack;
+    NotificationCard(Kind kind, const QString& message, bool boldMessage, const QString& description,
+                     int duration, QWidget* parent);
+    void hold();
+    void restart();
+
+    Kind m_kind;
+    int m_duration;
+    QLabel* m_message;
+    QLabel* m_description = nullptr;
+    QAbstractButton* m_close;
+    QTimer* m_timer;
+};
+
+// The notifications of one window: floating over everything in its top-right corner, newest at
+// the top. They keep the toolkit's own look, not the interface's theme.
+class Notifications : public QObject {
+    Q_OBJECT
+public:
+    using Kind = NotificationCard::Kind;
+    struct Notice {
+        Kind kind = Kind::Neutral;
+        QString message;                // the title line
+        QString description;            // below the title; none when empty
+        std::optional<double> duration; // seconds, 4.5 when not given; 0: until closed
+        bool boldMessage = false;
+    };
+
+    // Cards show over `layer`, a widget covering the window; the service is attached to
+    // `owner` (the layer when none), where Notifications::of finds it.
+    explicit Notifications(QWidget* layer, QObject* owner = nullptr);
+
+    // Opens a notification and returns at once.
+    void open(const Notice& notice);
+    void info(const QString& message, const QString& description = {}, std::optional<double> duration = {});
+    void warning(const QString& message, const QString& description = {},
+                 std::optional<double> duration = {});
+    void error(const QString& message, const QString& description = {}, std::optional<double> duration = {});
+
+    // The open notifications, newest first.
+    QList<NotificationCard*> cards() const;
+    // The widget holding the cards (for placement and hover).
+    QWidget* stack() const;
+
+    // The service of the window holding this object.
+    static Notifications* of(const QObject* object);
+
+private:
+    QPointer<NotificationStack> m_stack;
+};
