@@ -1,5 +1,6 @@
 #include "ui/gui/AppRoot.h"
 
+#include "catalogue/Database.h"
 #include "ui/Router.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/RouterView.h"
