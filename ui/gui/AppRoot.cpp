@@ -2,9 +2,9 @@
 
 #include "catalogue/Database.h"
 #include "ui/Router.h"
+#include "ui/gui/AppTheme.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/RouterView.h"
-#include "ui/gui/AppTheme.h"
 
 #include <QVBoxLayout>
 

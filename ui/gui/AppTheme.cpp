@@ -18,8 +18,8 @@ namespace theme {
 QFont baseFont() {
     QFont font;
     // The system's own face is tried by the font engine after the list.
-    font.setFamilies({u"Segoe UI"_s, u"Roboto"_s, u"Helvetica Neue"_s, u"Arial"_s, u"Noto Sans"_s,
-                      u"Noto Color Emoji"_s});
+    font.setFamilies(
+        {u"Segoe UI"_s, u"Roboto"_s, u"Helvetica Neue"_s, u"Arial"_s, u"Noto Sans"_s, u"Noto Color Emoji"_s});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(14);
     return font;

@@ -164,7 +164,7 @@ private Q_SLOTS:
         Window w(u"/"_s);
         QVERIFY(w.waitOpen());
         QCOMPARE(w.root->router().path(), u"/kits"_s);
-        QCursor::setPos(w.root->mapToGlobal(QPoint(600, 400)));
+        QTest::mouseMove(w.root.get(), QPoint(600, 400));
         QTest::qWait(50);
         QDir().mkpath(QStringLiteral(LUMBRA_BUILD_DIR "/artifacts"));
         QVERIFY(w.root->grab().save(QStringLiteral(LUMBRA_BUILD_DIR "/artifacts/frame-main-window.png")));
