@@ -338,28 +338,28 @@ void NotificationCard::paintEvent(QPaintEvent*) {
 Notifications::Notifications(QWidget* layer, QObject* owner)
     : QObject(owner ? owner : layer), m_stack(new NotificationStack(layer)) {}
 
-void Notifications::open(const Notice& notice) {
+void Notifications::open(Kind kind, const QString& message, const QString& description,
+                         std::optional<double> duration, bool boldMessage) {
     if (!m_stack)
         return;
-    const double seconds = notice.duration.value_or(defaultSeconds);
+    const double seconds = duration.value_or(defaultSeconds);
     const int ms = seconds > 0 && std::isfinite(seconds) ? int(std::min(seconds * 1000, 2e9)) : 0;
-    auto* card = new NotificationCard(notice.kind, notice.message, notice.boldMessage, notice.description, ms,
-                                      m_stack);
+    auto* card = new NotificationCard(kind, message, boldMessage, description, ms, m_stack);
     m_stack->add(card);
 }
 
 void Notifications::info(const QString& message, const QString& description, std::optional<double> duration) {
-    open({Kind::Neutral, message, description, duration});
+    open(Kind::Neutral, message, description, duration);
 }
 
 void Notifications::warning(const QString& message, const QString& description,
                             std::optional<double> duration) {
-    open({Kind::Warning, message, description, duration});
+    open(Kind::Warning, message, description, duration);
 }
 
 void Notifications::error(const QString& message, const QString& description,
                           std::optional<double> duration) {
-    open({Kind::Error, message, description, duration});
+    open(Kind::Error, message, description, duration);
 }
 
 QList<NotificationCard*> Notifications::cards() const {

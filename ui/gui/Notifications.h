@@ -59,20 +59,16 @@ class Notifications : public QObject {
     Q_OBJECT
 public:
     using Kind = NotificationCard::Kind;
-    struct Notice {
-        Kind kind = Kind::Neutral;
-        QString message;                // the title line
-        QString description;            // below the title; none when empty
-        std::optional<double> duration; // seconds, 4.5 when not given; 0: until closed
-        bool boldMessage = false;
-    };
 
     // Cards show over `layer`, a widget covering the window; the service is attached to
     // `owner` (the layer when none), where Notifications::of finds it.
     explicit Notifications(QWidget* layer, QObject* owner = nullptr);
 
-    // Opens a notification and returns at once.
-    void open(const Notice& notice);
+    // Opens a notification and returns at once. `message` is the title line (in bold when asked),
+    // `description` the text below it (none when empty), `duration` in seconds (4.5 when not
+    // given; 0: until closed).
+    void open(Kind kind, const QString& message, const QString& description = {},
+              std::optional<double> duration = {}, bool boldMessage = false);
     void info(const QString& message, const QString& description = {}, std::optional<double> duration = {});
     void warning(const QString& message, const QString& description = {},
                  std::optional<double> duration = {});
