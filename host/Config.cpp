@@ -4,10 +4,6 @@
 
 namespace host {
 
-QString config::dataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + identifier();
-}
-
 QString config::profileFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + identifier();
 }
@@ -18,7 +14,6 @@ Config buildConfig() {
     config.mainWindow.url = QStringLiteral("index.html");
     config.mainWindow.title = config::mainWindowTitle();
     config.mainWindow.maximized = true;
-    config.dataFolder = config::dataFolder();
     config.profileFolder = config::profileFolder();
     return config;
 }

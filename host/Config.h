@@ -29,10 +29,6 @@ inline QString mainWindowTitle() {
     return QStringLiteral("VELQO ") + displayName();
 }
 
-// The application's data folder, named after the identifier in the user's data location
-// ($XDG_DATA_HOME, by default ~/.local/share): the SQL bridge resolves relative database
-// paths inside it. The start creates it when it is missing.
-QString dataFolder();
 // The interface's profile folder, named after the identifier in the user's configuration
 // location ($XDG_CONFIG_HOME, by default ~/.config): the local settings store lives there.
 QString profileFolder();
@@ -46,7 +42,6 @@ namespace host {
 // configured for the shell, so a request to run one is refused.
 struct Config {
     WindowSettings mainWindow; // "main", "VELQO Lumbra", maximized, 800x600 when restored
-    QString dataFolder;
     QString profileFolder;
 };
 

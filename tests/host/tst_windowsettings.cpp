@@ -48,7 +48,6 @@ void TestWindowSettings::mainWindow() {
     expected.title = u"VELQO Lumbra"_s;
     expected.maximized = true;
     QCOMPARE(config.mainWindow, expected);
-    QVERIFY(config.dataFolder.endsWith(u"/com.velqo.lumbra"_s));
     QVERIFY(config.profileFolder.endsWith(u"/com.velqo.lumbra"_s));
 }
 
