@@ -1,6 +1,8 @@
 #include "ui/gui/ItemsTable.h"
 #include "ui/gui/Theme.h"
 
+#include "tests/ui/gui/WidgetTestSupport.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
@@ -42,18 +44,6 @@ void clickTitle(const ItemsTable& table, int section) {
     const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
                         header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
-}
-
-void applyStyleSheet() {
-    QFile file(QStringLiteral(LUMBRA_SOURCE_DIR "/assets/lumbra.qss"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
-}
-
-void saveScreenshot(QWidget& widget, const QString& name) {
-    const QString dir = QStringLiteral(LUMBRA_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    QVERIFY(widget.grab().save(dir + u'/' + name));
 }
 
 // Counts the cells painted, to see that only the rows in view are drawn.
