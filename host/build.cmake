@@ -29,6 +29,9 @@ endforeach()
 file(GLOB_RECURSE lumbra_asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 foreach(file IN LISTS lumbra_asset_files)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/assets ${file})
+  if(rel MATCHES "(^|/)\\.")
+    continue() # hidden files (editor backups and the like)
+  endif()
   if(rel MATCHES "^public/(.*)$")
     set(key "/${CMAKE_MATCH_1}")
   else()
@@ -38,13 +41,19 @@ foreach(file IN LISTS lumbra_asset_files)
   list(APPEND lumbra_asset_inputs ${file})
 endforeach()
 
+# The list of entries, rewritten only when it changes, so that adding or removing a file
+# repacks the table.
+string(REPLACE ";" "\n" lumbra_asset_list "${lumbra_asset_args}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/host/AssetList.txt CONTENT "${lumbra_asset_list}\n"
+     @ONLY)
+
 set(lumbra_asset_logo ${CMAKE_SOURCE_DIR}/assets/public/logo-velqo.ico)
 set(lumbra_asset_table ${CMAKE_BINARY_DIR}/generated/host/AssetData.cpp)
 add_custom_command(
   OUTPUT ${lumbra_asset_table}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/host
   COMMAND lumbra_assetpack ${lumbra_asset_table} ${lumbra_asset_logo} ${lumbra_asset_args}
-  DEPENDS lumbra_assetpack ${lumbra_asset_inputs}
+  DEPENDS lumbra_assetpack ${lumbra_asset_inputs} ${CMAKE_BINARY_DIR}/generated/host/AssetList.txt
   COMMENT "Packing the interface's assets"
   VERBATIM)
 target_sources(lumbra_core PRIVATE ${lumbra_asset_table})
