@@ -2,12 +2,12 @@
 
 #include "ui/Log.h"
 
-#include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -96,23 +96,47 @@ struct CombinationFinder::Index {
         int kit; // position in `kits`
         const LineEntry* line;
     };
-    QHash<QString, std::vector<Hit>> hits; // wanted article code to the kits holding it, in list order
-    std::vector<KitPtr> kits;              // in list order
-    bool sharedCodes = false;              // two of the kits have the same code
+    struct Article {
+        QString code;
+        std::vector<Hit> hits; // the kits holding it, in list order
+    };
+    std::vector<Article> articles; // the wanted articles, in the wanted map's order
+    std::vector<KitPtr> kits;      // in list order
+    bool sharedCodes = false;      // two of the kits have the same code
 
     Index(const KitList& buckets, const Selection& wanted) {
+        // Every line of every kit is looked up among the wanted codes: an open-addressing table
+        // with a cheap hash keeps that fast.
+        std::size_t size = 8;
+        while (size < 4 * std::size_t(wanted.size()))
+            size *= 2;
+        const std::size_t mask = size - 1;
+        std::vector<int> table(size, -1);
+        for (const auto& e : wanted) {
+            std::size_t h = cheapHash(e.key) & mask;
+            while (table[h] >= 0)
+                h = (h + 1) & mask;
+            table[h] = int(articles.size());
+            articles.push_back({e.key, {}});
+        }
         for (const KitPtr& kit : buckets) {
             if (!kit)
                 continue;
             int position = -1;
             for (const LineEntry& line : kit->items) {
-                if (!wanted.contains(line.key))
+                int article = -1;
+                for (std::size_t h = cheapHash(line.key) & mask; table[h] >= 0; h = (h + 1) & mask)
+                    if (articles[std::size_t(table[h])].code == line.key) {
+                        article = table[h];
+                        break;
+                    }
+                if (article < 0)
                     continue;
                 if (position < 0) {
                     position = int(kits.size());
                     kits.push_back(kit);
                 }
-                hits[line.key].push_back({position, &line});
+                articles[std::size_t(article)].hits.push_back({position, &line});
             }
         }
         QSet<QString> codes;
@@ -123,6 +147,13 @@ struct CombinationFinder::Index {
             }
             codes.insert(kit->id);
         }
+    }
+
+    static std::size_t cheapHash(const QString& code) { // FNV-1a over the UTF-16 units
+        std::uint64_t h = 14695981039346656037ULL;
+        for (QChar c : code)
+            h = (h ^ c.unicode()) * 1099511628211ULL;
+        return std::size_t(h ^ (h >> 29));
     }
 };
 
@@ -181,18 +212,19 @@ KitCombination CombinationFinder::run(Selection& wanted, Mode mode, const ScoreF
     std::vector<int> seen(kitCount, -1), count(kitCount, 0), slot(kitCount, -1);
     std::vector<int> touched;
     std::vector<const LineEntry*> lines; // the wanted lines of every candidate, one after the other
+    std::vector<int> lineArticles;       // and the position of their article in the index
     std::vector<std::size_t> offset, fill;
+    std::vector<char> stillWanted(index.articles.size(), 1);
     KitList candidates;
     QSet<QString> taken;
 
     for (int iteration = 0; !wanted.isEmpty(); ++iteration) {
         // The candidates: the kits holding a still-wanted article, in list order, one per code.
         touched.clear();
-        for (const auto& e : wanted) {
-            const auto it = index.hits.constFind(e.key);
-            if (it == index.hits.cend())
+        for (std::size_t a = 0; a < index.articles.size(); ++a) {
+            if (!stillWanted[a])
                 continue;
-            for (const auto& hit : *it) {
+            for (const auto& hit : index.articles[a].hits) {
                 if (seen[hit.kit] != iteration) {
                     seen[hit.kit] = iteration;
                     count[hit.kit] = 0;
@@ -226,17 +258,18 @@ KitCombination CombinationFinder::run(Selection& wanted, Mode mode, const ScoreF
 
         // Their wanted lines in the wanted map's order, and the coverable count.
         lines.assign(total, nullptr);
+        lineArticles.assign(total, -1);
         fill.assign(offset.begin(), offset.end() - 1);
         qsizetype coverable = 0;
-        for (const auto& e : wanted) {
-            const auto it = index.hits.constFind(e.key);
-            if (it == index.hits.cend())
+        for (std::size_t a = 0; a < index.articles.size(); ++a) {
+            if (!stillWanted[a])
                 continue;
             bool covered = false;
-            for (const auto& hit : *it) {
+            for (const auto& hit : index.articles[a].hits) {
                 const int s = slot[hit.kit];
                 if (s < 0)
                     continue;
+                lineArticles[fill[s]] = int(a);
                 lines[fill[s]++] = hit.line;
                 covered = true;
             }
@@ -263,6 +296,8 @@ KitCombination CombinationFinder::run(Selection& wanted, Mode mode, const ScoreF
         const quint64 units = excludeUnits(wanted, chosenLines);
         if (units == 0)
             break;
+        for (std::size_t i = offset[best]; i < offset[best + 1]; ++i)
+            stillWanted[std::size_t(lineArticles[i])] = wanted.contains(lines[i]->key);
         qCDebug(lumbraLog).noquote() << u"#selectedkit"_s << chosen->id;
         combination.addUnits(chosen, units);
     }
