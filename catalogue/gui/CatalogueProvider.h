@@ -32,6 +32,8 @@ public:
     void refresh();
 
     bool isOpen() const { return m_content != nullptr; }
+    // Whether a load runs (pages have no use for it).
+    bool isBusy() const { return m_busy; }
     QWidget* content() const { return m_content; }
     QWidget* spinner() const { return m_spinnerBox; }
 

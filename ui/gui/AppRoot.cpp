@@ -12,8 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The window's own reads of the local database, through the one bridge of the process.
 CatalogueLoader databaseLoader() {
-    return {};
+    return {&loadKits, &loadItems};
 }
 
 } // namespace
