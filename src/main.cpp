@@ -2,6 +2,8 @@
 #include "host/Config.h"
 #include "host/SqlBridge.h"
 #include "host/gui/Application.h"
+#include "host/gui/Windows.h"
+#include "ui/gui/AppRoot.h"
 
 int main(int argc, char* argv[]) {
     // 1. The compiled-in configuration.
@@ -11,8 +13,10 @@ int main(int argc, char* argv[]) {
     host::registerSqlBridge(host::Channel::instance());
 
     // 3. Start the application: Qt, the bridge's start step (the data folder), the host
-    //    services, the main window. A failed start ends the process with status 101.
+    //    services, the main window (every window's interface root is the frame at its
+    //    address). A failed start ends the process with status 101.
     const auto app = host::createApplication(argc, argv);
+    host::setInterfaceFactory(makeInterfaceRoot);
     if (const auto started = host::startApplication(config); !started)
         host::failStart(started.error());
 

@@ -6,6 +6,7 @@
 #include "ui/gui/Notifications.h"
 #include "ui/gui/RouterView.h"
 
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -40,4 +41,8 @@ AppRoot::AppRoot(const QString& address, CatalogueLoader loader, QWidget* parent
 
 RouterView* AppRoot::routerView() const {
     return qobject_cast<RouterView*>(m_provider->content());
+}
+
+QWidget* makeInterfaceRoot(const QString&, const QUrl& address) {
+    return new AppRoot(address.toString());
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class Notifications;
+class QUrl;
 class Router;
 class RouterView;
 
@@ -30,3 +31,6 @@ private:
     Notifications* m_notifications;
     CatalogueProvider* m_provider;
 };
+
+// The host's interface factory: every window's root is an AppRoot at the window's address.
+QWidget* makeInterfaceRoot(const QString& label, const QUrl& address);

@@ -1,7 +1,6 @@
 #include "ui/gui/AppTheme.h"
 
-#include "host/AssetKeys.h"
-#include "host/Assets.h"
+#include "host/gui/Windows.h"
 #include "ui/gui/Theme.h"
 
 #include <QApplication>
@@ -37,9 +36,8 @@ void applyToolkitSettings() {
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
-    // Tooltips and popups are windows of their own, so the rules go on the application.
-    if (auto sheet = host::assetBytes(host::assetkeys::styleSheet))
-        qApp->setStyleSheet(QString::fromUtf8(*sheet));
+    // The style sheet and the fonts of the asset table, on the whole application.
+    host::loadInterfaceAssets();
 }
 
 void apply(QWidget* root) {

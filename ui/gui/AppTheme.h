@@ -10,8 +10,8 @@ namespace theme {
 // The base text: 14 px in the toolkit's font list.
 QFont baseFont();
 
-// Process-wide, done once: the French locale, the toolkit's French texts and the style sheet
-// of the asset table.
+// Process-wide, done once: the French locale, the toolkit's French texts, and the style sheet
+// and fonts of the asset table.
 void applyToolkitSettings();
 // The base text, the palette and the locale of one window's interface.
 void apply(QWidget* root);
