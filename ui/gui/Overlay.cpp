@@ -15,31 +15,36 @@ using namespace Qt::StringLiterals;
 
 // ---- Overlay ----
 
-Overlay::Overlay(QWidget* window, Layer layer) : QWidget(window), m_layer(layer) {
+Overlay::Overlay(QWidget* host, Layer layer) : QWidget(host), m_layer(layer) {
     setObjectName(layer == Dialogs ? u"overlayDialogs"_s : u"overlayNotifications"_s);
-    setGeometry(window->rect());
+    setGeometry(host->rect());
     hide();
 }
 
+QWidget* Overlay::hostOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property("overlayHost").toBool() || w->objectName() == u"root"_s || w->isWindow())
+            return w;
+    }
+    return widget;
+}
+
 Overlay* Overlay::of(QWidget* widget, Layer layer) {
-    QWidget* window = widget->window();
-    // A widget on a layer belongs to the window beneath it.
-    if (auto* self = qobject_cast<Overlay*>(window))
-        window = self->parentWidget() ? self->parentWidget() : window;
-    const auto layers = window->findChildren<Overlay*>(Qt::FindDirectChildrenOnly);
+    QWidget* host = hostOf(widget);
+    const auto layers = host->findChildren<Overlay*>(Qt::FindDirectChildrenOnly);
     for (Overlay* o : layers)
         if (o->m_layer == layer)
             return o;
-    auto* dialogs = new Overlay(window, Dialogs);
-    auto* notifications = new Overlay(window, Notifications);
-    // One filter keeps both layers sized to the window and stacked in order.
-    window->installEventFilter(dialogs);
-    restack(window);
+    auto* dialogs = new Overlay(host, Dialogs);
+    auto* notifications = new Overlay(host, Notifications);
+    // One filter keeps both layers sized to the root and stacked in order.
+    host->installEventFilter(dialogs);
+    restack(host);
     return layer == Dialogs ? dialogs : notifications;
 }
 
-void Overlay::restack(QWidget* window) {
-    const auto layers = window->findChildren<Overlay*>(Qt::FindDirectChildrenOnly);
+void Overlay::restack(QWidget* host) {
+    const auto layers = host->findChildren<Overlay*>(Qt::FindDirectChildrenOnly);
     for (int layer : {Dialogs, Notifications})
         for (Overlay* o : layers)
             if (o->m_layer == layer)
@@ -52,7 +57,7 @@ bool Overlay::eventFilter(QObject* watched, QEvent* event) {
             for (Overlay* o : parentWidget()->findChildren<Overlay*>(Qt::FindDirectChildrenOnly))
                 o->setGeometry(parentWidget()->rect());
         } else if (event->type() == QEvent::ChildAdded) {
-            // A child added to the window later would stack above the layers.
+            // A child added to the root later would stack above the layers.
             if (!qobject_cast<Overlay*>(static_cast<QChildEvent*>(event)->child()))
                 restack(parentWidget());
         }

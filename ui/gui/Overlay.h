@@ -6,10 +6,14 @@
 class QAbstractButton;
 class QScrollArea;
 
-// In-window overlays. Each top-level window gets, on first use, a stack of layers: transparent
-// children of the window that cover it whole and stay above every other child of the window,
+// In-window overlays. Each window's interface gets, on first use, a stack of layers: transparent
+// children of the interface root that cover it whole and stay above every other child of it,
 // in the order of Overlay::Layer. Notifications stand above Dialogs, so a notification shows
 // over an open dialog and its dimmed backdrop.
+//
+// The root is the nearest ancestor named "root" (AppRoot) or with the property overlayHost set
+// to true, else the top-level window. Keep other floating widgets of the root (a notification
+// stack) on the Notifications layer, or raise them after the layers are made.
 //
 // A layer shows only while it holds a visible child widget, and only the areas of its visible
 // children catch the pointer; elsewhere clicks reach what lies beneath.
@@ -22,8 +26,10 @@ class Overlay : public QWidget {
 public:
     enum Layer { Dialogs, Notifications }; // bottom to top
 
-    // The layer of the top-level window that holds `widget`, created with the others on first use.
+    // The layer of the interface root that holds `widget`, created with the others on first use.
     static Overlay* of(QWidget* widget, Layer layer);
+    // The widget that carries the layers for `widget`.
+    static QWidget* hostOf(QWidget* widget);
 
     Layer layer() const { return m_layer; }
 

@@ -1,5 +1,6 @@
 #include "ui/gui/ItemsTable.h"
 #include "ui/gui/ModalButton.h"
+#include "ui/gui/Notifications.h"
 #include "ui/gui/Theme.h"
 
 #include "tests/ui/gui/WidgetTestSupport.h"
@@ -367,6 +368,40 @@ private Q_SLOTS:
         note->hide();
         QVERIFY(!notifications->isVisible());
         QVERIFY(f.modal->dialog()->isAncestorOf(widgetAt(f.window, centreIn(f.window, note))));
+    }
+
+    // The frame's notification stack lives on the interface root; it must stay above a dialog.
+    void frameNotificationsStandAboveDialogs() {
+        QWidget window;
+        auto* outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto* root = new QWidget;
+        root->setObjectName(u"root"_s);
+        outer->addWidget(root);
+        auto* notes = new Notifications(root);
+        auto* column = new QVBoxLayout(root);
+        auto* modal = new ModalButton(new QPushButton(u"Voir"_s), [] { return new QLabel(u"contenu"_s); });
+        column->addWidget(modal);
+        column->addStretch();
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        notes->info(u"Mise \u00e0 jour disponible"_s, {}, 12);
+        modal->setOpen(true);
+        QCOMPARE(modal->dialog()->parentWidget()->parentWidget(), root);
+        QApplication::processEvents();
+        NotificationCard* card = notes->cards().value(0);
+        QVERIFY(card);
+        QWidget* hit = widgetAt(window, centreIn(window, card));
+        QVERIFY(hit == card || card->isAncestorOf(hit));
+        // A notification opened while the dialog shows stands above it too.
+        notes->warning(u"Aucun article s\u00e9lectionn\u00e9"_s);
+        QApplication::processEvents();
+        card = notes->cards().value(0);
+        hit = widgetAt(window, centreIn(window, card));
+        QVERIFY(hit == card || card->isAncestorOf(hit));
+        QVERIFY(modal->dialog()->isAncestorOf(widgetAt(window, QPoint(20, 600))));
     }
 
     void screenshot() {
