@@ -44,7 +44,8 @@ public:
     static void exclude(Selection& wanted, const Kit& kit);
 
     // One greedy run; reduces `wanted` and returns the combination measured against the wanted
-    // map as it came in.
+    // map as it came in. A chosen kit is added as many units at once as it would be chosen in a
+    // row; the debug line "#selectedkit <code>" is written once per such choice, not per unit.
     KitCombination getCombin(Selection& wanted, Mode mode, const ScoreFunction& score) const;
 
     // The six runs, ranked and without duplicates: 1 to 5 combinations. `wanted` is not changed.
