@@ -1,6 +1,7 @@
 #include "ui/gui/Notifications.h"
 
 #include "ui/Attached.h"
+#include "ui/gui/Overlay.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -152,7 +153,6 @@ public:
                       "QLabel#notificationDescription { color: rgba(0, 0, 0, 0.88); font-size: 14px;"
                       " font-weight: 400; background: transparent; }"_s);
         layer->installEventFilter(this);
-        hide();
     }
 
     QList<NotificationCard*> cards() const { return m_cards; }
@@ -200,18 +200,13 @@ public:
         }
         setGeometry(m_layer->width() - edge - width - shadow, edge - shadow, width + 2 * shadow, y + shadow);
         show();
-        raise();
         update();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_layer) {
-            if (event->type() == QEvent::Resize)
-                relayout();
-            else if (event->type() == QEvent::ChildAdded && !m_cards.isEmpty())
-                QTimer::singleShot(0, this, [this] { raise(); });
-        }
+        if (watched == m_layer && event->type() == QEvent::Resize)
+            relayout();
         return false;
     }
 
@@ -335,13 +330,17 @@ void NotificationCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 
-Notifications::Notifications(QWidget* layer, QObject* owner)
-    : QObject(owner ? owner : layer), m_stack(new NotificationStack(layer)) {}
+Notifications::Notifications(QWidget* anchor) : QObject(anchor), m_anchor(anchor) {}
+
+// The cards live on the window's layer, which outlives the interface that raised them.
+Notifications::~Notifications() {
+    delete m_stack;
+}
 
 void Notifications::open(Kind kind, const QString& message, const QString& description,
                          std::optional<double> duration, bool boldMessage) {
     if (!m_stack)
-        return;
+        m_stack = new NotificationStack(Overlay::of(m_anchor, Overlay::Notifications));
     const double seconds = duration.value_or(defaultSeconds);
     const int ms = seconds > 0 && std::isfinite(seconds) ? int(std::min(seconds * 1000, 2e9)) : 0;
     auto* card = new NotificationCard(kind, message, boldMessage, description, ms, m_stack);

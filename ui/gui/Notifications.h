@@ -60,9 +60,11 @@ class Notifications : public QObject {
 public:
     using Kind = NotificationCard::Kind;
 
-    // Cards show over `layer`, a widget covering the window; the service is attached to
-    // `owner` (the layer when none), where Notifications::of finds it.
-    explicit Notifications(QWidget* layer, QObject* owner = nullptr);
+    // The service of the window holding `anchor`, found by Notifications::of from the anchor
+    // and every widget inside it. The cards go on the window's notification layer, above
+    // its dialogs.
+    explicit Notifications(QWidget* anchor);
+    ~Notifications() override;
 
     // Opens a notification and returns at once. `message` is the title line (in bold when asked),
     // `description` the text below it (none when empty), `duration` in seconds (4.5 when not
@@ -76,12 +78,13 @@ public:
 
     // The open notifications, newest first.
     QList<NotificationCard*> cards() const;
-    // The widget holding the cards (for placement and hover).
+    // The widget holding the cards (for placement and hover); null before the first one.
     QWidget* stack() const;
 
     // The service of the window holding this object.
     static Notifications* of(const QObject* object);
 
 private:
+    QWidget* m_anchor;
     QPointer<NotificationStack> m_stack;
 };

@@ -1,5 +1,6 @@
 #include "ui/gui/AppTheme.h"
 #include "ui/gui/Notifications.h"
+#include "ui/gui/Overlay.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -172,6 +173,35 @@ private Q_SLOTS:
         QVERIFY(!host.cards()[0]->isCountingDown());
         host.pointAway();
         QVERIFY(host.cards()[0]->isCountingDown());
+    }
+
+    // Above an open dialog and its backdrop, whichever came first; the dialog stays open.
+    void standsAboveDialogs_data() {
+        QTest::addColumn<bool>("dialogFirst");
+        QTest::newRow("dialog opened first") << true;
+        QTest::newRow("dialog opened while it shows") << false;
+    }
+    void standsAboveDialogs() {
+        QFETCH(bool, dialogFirst);
+        Host host;
+        auto* dialog = new OverlayDialog(&host.window);
+        dialog->setBody(new QLabel(u"Bon de commande"_s));
+        if (dialogFirst)
+            dialog->open();
+        host.notifications->info(u"Mise à jour disponible"_s, u"Veuillez effectuer une mise à jour"_s, 12);
+        if (!dialogFirst)
+            dialog->open();
+        QVERIFY(dialog->isVisible());
+        NotificationCard* card = host.cards().value(0);
+        QVERIFY(card);
+        for (QPoint p : {host.cardRect(card).center(), host.cardRect(card).topLeft() + QPoint(4, 4)}) {
+            QWidget* hit = host.window.childAt(p);
+            QVERIFY(hit == card || card->isAncestorOf(hit));
+        }
+        QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(host.cards().isEmpty());
+        QVERIFY(dialog->isVisible());
+        dialog->dismiss();
     }
 
     void screenshotOfFourStacked() {
