@@ -1,7 +1,7 @@
 # Sourced by tools/test and tools/run: installs the Debian packages that are missing.
 LUMBRA_PACKAGES=(
   cmake make g++ pkg-config
-  qt6-base-dev qt6-svg-dev qt6-pdf-dev libqt6pdfwidgets6 qt6-httpserver-dev qt6-websockets-dev
+  qt6-base-dev qt6-translations-l10n qt6-svg-dev qt6-pdf-dev libqt6pdfwidgets6 qt6-httpserver-dev qt6-websockets-dev
   libbrotli-dev libsqlite3-dev sqlite3 libgl-dev
   fonts-roboto xvfb xauth libxcb1-dev poppler-utils
 )

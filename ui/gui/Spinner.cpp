@@ -30,14 +30,16 @@ void Spinner::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.translate(16, 16);
     p.rotate(45 + 360 * phase);
-    const double dot = 14;
-    const QPointF corners[4] = {{-9, -9}, {9, -9}, {9, 9}, {-9, 9}};
+    // Dots of 11 px on a square whose turning corners stay inside the 32 px box.
+    const double radius = 5.5;
+    const double offset = 7.3;
+    const QPointF corners[4] = {{-offset, -offset}, {offset, -offset}, {offset, offset}, {-offset, offset}};
     for (int i = 0; i < 4; ++i) {
         // Each dot fades in and out in turn.
         const double wave = 0.5 + 0.5 * std::cos(2 * M_PI * (phase * 4 - i) / 4);
         QColor c = theme::primary;
         c.setAlphaF(0.3 + 0.7 * wave);
         p.setBrush(c);
-        p.drawEllipse(corners[i], dot / 2 * 0.85, dot / 2 * 0.85);
+        p.drawEllipse(corners[i], radius, radius);
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/gui/Notifications.h"
 #include "ui/gui/RouterView.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QTest>
 
@@ -145,6 +146,10 @@ private Q_SLOTS:
         for (NotificationCard* card : root->notifications().cards())
             QVERIFY(card->isVisible());
         QVERIFY(root->findChildren<MainLayout*>().isEmpty());
+        if (errors.size() == 2 && !removeFolder) {
+            QDir().mkpath(QStringLiteral(LUMBRA_BUILD_DIR "/artifacts"));
+            QVERIFY(root->grab().save(QStringLiteral(LUMBRA_BUILD_DIR "/artifacts/gate-two-failures.png")));
+        }
     }
 
     // The lists in place stay while a reload runs; a failed read keeps its list.

@@ -6,9 +6,12 @@
 #include "ui/gui/NotFoundPage.h"
 #include "ui/gui/RouterView.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
+#include <QToolTip>
 
 // A window's interface over a catalogue in memory, opened and shown.
 struct Window {
@@ -115,6 +118,15 @@ private Q_SLOTS:
         QCOMPARE(layout->entry(u"menu-search"_s)->label(), u"Recherche"_s);
         QCOMPARE(layout->entry(u"menu-update"_s)->label(), u"Mise a jour"_s);
         QCOMPARE(layout->selectedKey(), QString());
+        QCOMPARE(layout->entry(u"menu-kits"_s)->width(), 72);
+
+        // The label shows as a hint to the right of the icon.
+        MenuEntry* search = layout->entry(u"menu-search"_s);
+        QHelpEvent hint(QEvent::ToolTip, QPoint(10, 10), search->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(search, &hint);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), u"Recherche"_s);
+        QToolTip::hideText();
 
         w.click(u"menu-search"_s);
         QCOMPARE(w.root->router().path(), u"/search"_s);
@@ -158,6 +170,16 @@ private Q_SLOTS:
         w.click(u"menu-search"_s);
         QVERIFY(w.page());
         QCOMPARE(w.root->router().history().size(), 6);
+    }
+
+    // The interface speaks French: the locale, and the toolkit's own texts (an input's menu).
+    void frenchToolkit() {
+        Window w(u"/"_s);
+        QVERIFY(w.waitOpen());
+        QCOMPARE(QLocale().language(), QLocale::French);
+        QCOMPARE(w.page()->locale().language(), QLocale::French);
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Annuler"_s);
+        QCOMPARE(w.page()->font().pixelSize(), 14);
     }
 
     void screenshotOfTheMainWindow() {
