@@ -5,16 +5,16 @@
 PriceCell::PriceCell(double price, QWidget* parent) : QLabel(parent) {
     setWordWrap(false);
     setTextFormat(Qt::PlainText);
-    setAlignment(alignment);
+    setAlignment(columnAlignment);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     setPrice(price);
 }
 
 void PriceCell::setPrice(double price) {
     m_price = price;
-    QLabel::setText(text(price));
+    setText(format(price));
 }
 
-QString PriceCell::text(double price) {
+QString PriceCell::format(double price) {
     return formatAmount(price, 2);
 }

@@ -6,9 +6,9 @@
 //
 // As a widget (panel headers, totals): a QLabel aligned right by default; set another
 // alignment to follow the column or row that holds it.
-// In a table column: the model answers Qt::DisplayRole with PriceCell::text(price),
-// Qt::TextAlignmentRole with the column's alignment (PriceCell::alignment for the usual right
-// one) and SortRole with the price itself, and the column is declared with elide = false
+// In a table column: the model answers Qt::DisplayRole with PriceCell::format(price),
+// Qt::TextAlignmentRole with the column's alignment (PriceCell::columnAlignment for the usual
+// right one) and SortRole with the price itself, and the column is declared with elide = false
 // (see SortableTableView), so that the amount is never cut or wrapped.
 class PriceCell : public QLabel {
     Q_OBJECT
@@ -18,10 +18,10 @@ public:
     double price() const { return m_price; }
     void setPrice(double price);
 
-    static QString text(double price);
-    static constexpr Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter;
+    // The amount's text: formatAmount with 2 decimals.
+    static QString format(double price);
+    static constexpr Qt::Alignment columnAlignment = Qt::AlignRight | Qt::AlignVCenter;
 
 private:
-    using QLabel::setText;
     double m_price = 0;
 };

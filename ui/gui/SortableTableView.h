@@ -142,6 +142,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The view always shows its own proxy; give the rows with setSourceModel.
+    using QTableView::setModel;
     void applyColumns();
     void rowsChanged();
     void setHoverRow(int row);

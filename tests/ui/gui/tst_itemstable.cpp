@@ -1,4 +1,5 @@
 #include "ui/gui/ItemsTable.h"
+#include "ui/gui/PriceCell.h"
 #include "ui/gui/Theme.h"
 
 #include "tests/ui/gui/WidgetTestSupport.h"
@@ -377,6 +378,17 @@ private Q_SLOTS:
         QVERIFY2(counting->rows.size() <= 500 / SortableTableView::RowHeight + 2,
                  qPrintable(QString::number(counting->rows.size())));
         QCOMPARE(table.titleLabel()->text(), u"100000 article(s)"_s);
+    }
+
+    void priceCell() {
+        PriceCell cell(1234.5);
+        QCOMPARE(cell.text(), u"1 234.50"_s);
+        QVERIFY(!cell.wordWrap());
+        QCOMPARE(cell.alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        cell.setPrice(-0.001);
+        QCOMPARE(cell.text(), u"-0.00"_s);
+        QCOMPARE(cell.price(), -0.001);
+        QCOMPARE(PriceCell::format(10 * 1.19), u"11.90"_s);
     }
 
     void screenshot() {

@@ -44,6 +44,9 @@ struct Fixture {
             auto* field = new QLineEdit;
             field->setObjectName(u"field"_s);
             column->addWidget(field);
+            auto* table = new ItemsTable;
+            table->setRows(QList<KitLine>{KitLine{Item{u"A1"_s, u"Vis"_s, 1}, 2}});
+            column->addWidget(table);
             return content;
         });
         layout->addWidget(modal);
@@ -128,6 +131,7 @@ private Q_SLOTS:
         QTest::newRow("Fermer") << u"fermer"_s;
         QTest::newRow("Escape") << u"escape"_s;
         QTest::newRow("Escape in a field") << u"escape-field"_s;
+        QTest::newRow("Escape in a table") << u"escape-table"_s;
         QTest::newRow("backdrop") << u"backdrop"_s;
         QTest::newRow("close control") << u"cross"_s;
         QTest::newRow("setOpen") << u"setOpen"_s;
@@ -158,6 +162,10 @@ private Q_SLOTS:
             f.field()->setFocus();
             QTest::keyClicks(f.field(), u"abc"_s);
             QTest::keyClick(f.field(), Qt::Key_Escape);
+        } else if (how == u"escape-table"_s) {
+            auto* table = f.modal->content()->findChild<ItemsTable*>();
+            table->view()->setFocus();
+            QTest::keyClick(table->view(), Qt::Key_Escape);
         } else if (how == u"backdrop"_s) {
             clickWindowAt(f.window, QPoint(20, 20));
         } else if (how == u"cross"_s) {
