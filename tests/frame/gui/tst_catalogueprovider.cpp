@@ -226,6 +226,18 @@ private Q_SLOTS:
         QVERIFY(root->notifications().cards().isEmpty());
     }
 
+    // A window that goes while its load runs (the viewer given a new document) leaves the
+    // load's answers without a receiver, and nothing else.
+    void windowGoneDuringItsLoad() {
+        fillCatalogue();
+        auto root = openWindow(u"/pdfview?url=1"_s);
+        QVERIFY(root->provider().isBusy());
+        root.reset();
+        auto next = openWindow(u"/pdfview?url=2"_s);
+        QVERIFY(QTest::qWaitFor([&] { return next->routerView() != nullptr; }));
+        QCOMPARE(next->router().queryParameter(u"url"_s), u"2"_s);
+    }
+
     void twoWindowsLoadEachTheirOwn() {
         fillCatalogue();
         auto main = openWindow(u"/"_s);

@@ -4,6 +4,7 @@
 #include "ui/gui/AppRoot.h"
 #include "ui/gui/MainLayout.h"
 #include "ui/gui/NotFoundPage.h"
+#include "ui/gui/Notifications.h"
 #include "ui/gui/RouterView.h"
 
 #include <QApplication>
@@ -83,6 +84,10 @@ private Q_SLOTS:
             QVERIFY(w.layout()->contentPanel()->isAncestorOf(w.page()));
         }
         QCOMPARE(w.root->router().history(), history);
+        // The window's services are found from the page.
+        QCOMPARE(Router::of(w.page()), &w.root->router());
+        QCOMPARE(Notifications::of(w.page()), &w.root->notifications());
+        QCOMPARE(&CatalogueContext::of(w.page()), &w.root->provider().catalogue());
     }
 
     // No route, layout or page exists before the catalogue is there, nor the redirect of "/".
