@@ -15,6 +15,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <latch>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -258,6 +259,30 @@ double numberFromText(const QString& text) {
     return negative ? -value : value;
 }
 
+// Runs work(begin, end) over [0, count) in blocks, on the catalogue's own threads and this one,
+// and returns when every block is done. The blocks must not touch each other's data.
+void inBlocks(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work) {
+    constexpr qsizetype kBlock = 2048;
+    static QThreadPool* threads = [] {
+        auto* pool = new QThreadPool;
+        pool->setObjectName(u"catalogue"_s);
+        return pool;
+    }();
+    const qsizetype blocks = (count + kBlock - 1) / kBlock;
+    if (blocks <= 1) {
+        work(0, count);
+        return;
+    }
+    std::latch done(blocks - 1);
+    for (qsizetype b = 1; b < blocks; ++b)
+        threads->start([&work, &done, b, count] {
+            work(b * kBlock, std::min(count, (b + 1) * kBlock));
+            done.count_down();
+        });
+    work(0, kBlock);
+    done.wait();
+}
+
 bool isInteger(const QJsonValue& v) {
     return v.toVariant().typeId() == QMetaType::LongLong;
 }
@@ -335,29 +360,74 @@ std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows) {
                                                       u"qty", u"price", u"family", u"itemPrice"});
         !missing.isEmpty())
         return std::unexpected(missing);
-    CodeMap<Kit> kits;
-    for (const QJsonValue& value : rows) {
-        const QJsonObject row = value.toObject();
-        const QString kitCode = codeText(row.value(u"kitId"));
-        Kit* kit = kits.find(kitCode);
-        if (!kit) {
-            Kit fresh;
-            fresh.id = kitCode;
-            fresh.name = textOf(row.value(u"kitName"));
-            fresh.family = textOf(row.value(u"family"));
-            fresh.price = storedNumber(row.value(u"price")) * kPriceFactor;
-            fresh.is_new = isNewValue(row.value(u"is_new"));
-            kit = &kits.insert(kitCode, std::move(fresh));
+    // The rows' lines, read on several threads.
+    struct Row {
+        QString kitCode;
+        KitLine line;
+        qsizetype next = -1; // the kit's next row
+    };
+    std::vector<Row> lines(size_t(rows.size()));
+    inBlocks(rows.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            const QString itemCode = codeText(row.value("itemId"_L1));
+            lines[size_t(i)].kitCode = codeText(row.value("kitId"_L1));
+            lines[size_t(i)].line = KitLine{Item{itemCode, textOf(row.value("itemName"_L1)),
+                                                 storedNumber(row.value("itemPrice"_L1)) * kPriceFactor},
+                                            storedNumber(row.value("qty"_L1))};
         }
-        const QString itemCode = codeText(row.value(u"itemId"));
-        kit->items.insert(itemCode, KitLine{Item{itemCode, textOf(row.value(u"itemName")),
-                                                 storedNumber(row.value(u"itemPrice")) * kPriceFactor},
-                                            storedNumber(row.value(u"qty"))});
+    });
+    // One pass in row order: each kit's rows, and the kits in the map's listing order.
+    struct KitRows {
+        qsizetype first;
+        qsizetype last;
+    };
+    std::vector<KitRows> kitRows;
+    CodeMap<qsizetype> order; // kit code -> its place in kitRows
+    qsizetype previous = -1;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        const QString& code = lines[size_t(i)].kitCode;
+        qsizetype k;
+        if (previous >= 0 && lines[size_t(kitRows[size_t(previous)].first)].kitCode == code) {
+            k = previous; // rows of one kit mostly come together
+        } else if (const qsizetype* known = order.find(code)) {
+            k = *known;
+        } else {
+            k = qsizetype(kitRows.size());
+            order.insert(code, k);
+            kitRows.push_back({i, i});
+            previous = k;
+            continue;
+        }
+        lines[size_t(kitRows[size_t(k)].last)].next = i;
+        kitRows[size_t(k)].last = i;
+        previous = k;
     }
+    // Each kit from its first row, its lines in row order (a later row for the same line
+    // replaces it in place), on several threads.
+    std::vector<KitPtr> kits(kitRows.size());
+    inBlocks(qsizetype(kitRows.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            const qsizetype first = kitRows[size_t(k)].first;
+            const QJsonObject row = rows.at(first).toObject();
+            Kit kit;
+            kit.id = lines[size_t(first)].kitCode;
+            kit.name = textOf(row.value("kitName"_L1));
+            kit.family = textOf(row.value("family"_L1));
+            kit.price = storedNumber(row.value("price"_L1)) * kPriceFactor;
+            kit.is_new = isNewValue(row.value("is_new"_L1));
+            for (qsizetype i = first; i >= 0; i = lines[size_t(i)].next) {
+                KitLine& line = lines[size_t(i)].line;
+                const QString code = line.item.id;
+                kit.items.insert(code, std::move(line));
+            }
+            kits[size_t(k)] = std::make_shared<const Kit>(std::move(kit));
+        }
+    });
     KitList out;
-    out.reserve(kits.size());
-    for (auto& entry : kits)
-        out.append(std::make_shared<const Kit>(std::move(entry.value)));
+    out.reserve(qsizetype(kits.size()));
+    for (const auto& entry : order)
+        out.append(std::move(kits[size_t(entry.value)]));
     return out;
 }
 
@@ -377,85 +447,83 @@ std::expected<ItemList, QString> itemsFromRows(const QJsonArray& rows) {
 std::expected<ReplaceBatch, QString> replaceBatch(const QJsonValue& kitList) {
     static const QString kBegin = u"BEGIN IMMEDIATE;"_s;
     static const QString kDeletes = u"\nDELETE FROM kits_items;\nDELETE FROM items;\nDELETE FROM kits;"_s;
+    // Compact texts: the statements are repeated for every kit and line.
     static const QString kKit =
-        u"\nINSERT INTO kits (id, name, price, is_new, family) VALUES (?, ?, ?, ?, ?) ON CONFLICT (id) DO "
-        u"UPDATE SET "
-        "name = excluded.name, price = excluded.price, is_new = excluded.is_new, family = excluded.family;"_s;
-    static const QString kItem =
-        u"\nINSERT INTO items (id, name, price) VALUES (?, ?, ?) ON CONFLICT (id) DO UPDATE "
-        "SET name = excluded.name, price = excluded.price;"_s;
+        u"\nINSERT INTO kits(id,name,price,is_new,family)VALUES(?,?,?,?,?)ON CONFLICT(id)DO UPDATE "
+        "SET name=excluded.name,price=excluded.price,is_new=excluded.is_new,"
+        "family=excluded.family;"_s;
+    static const QString kItem = u"\nINSERT INTO items(id,name,price)VALUES(?,?,?)ON CONFLICT(id)DO UPDATE "
+                                 "SET name=excluded.name,price=excluded.price;"_s;
     static const QString kLine =
-        u"\nINSERT INTO kits_items (kitId, itemId, qty) VALUES (?, ?, ?) ON CONFLICT "
-        "(kitId, itemId) DO UPDATE SET qty = excluded.qty;"_s;
+        u"\nINSERT INTO kits_items(kitId,itemId,qty)VALUES(?,?,?)ON CONFLICT(kitId,itemId)DO "
+        "UPDATE SET qty=excluded.qty;"_s;
     static const QString kCommit = u"\nCOMMIT;"_s;
 
     const QString invalid = u"Liste de kits invalide : "_s;
     if (!kitList.isArray())
         return std::unexpected(invalid + u"ce n'est pas une liste de kits"_s);
     const QJsonArray kits = kitList.toArray();
-
-    qsizetype lines = 0;
-    for (qsizetype k = 0; k < kits.size(); ++k) {
-        const QJsonObject kit = kits.at(k).toObject();
-        const QJsonValue code = kit.value(u"code");
-        QString kitRef = u"kit n° %1"_s.arg(k + 1);
-        if (!code.isString())
-            return std::unexpected(invalid + u"le "_s + kitRef + u" n'a pas de code texte"_s);
-        kitRef += u" (%1)"_s.arg(code.toString());
-        const QString kitLabel = u"le "_s + kitRef;
-        if (!kit.value(u"name").isString())
-            return std::unexpected(invalid + kitLabel + u" n'a pas de nom texte"_s);
-        const QJsonValue family = kit.value(u"family");
-        if (!family.isString() && !family.isNull() && !family.isUndefined())
-            return std::unexpected(invalid + kitLabel + u" a une famille qui n'est pas un texte"_s);
-        const QJsonValue products = kit.value(u"products");
-        if (!products.isArray())
-            return std::unexpected(invalid + kitLabel + u" n'a pas de liste de produits"_s);
-        const QJsonArray entries = products.toArray();
-        for (qsizetype p = 0; p < entries.size(); ++p) {
-            const QJsonValue product = entries.at(p).toObject().value(u"product");
-            const QString lineLabel = u"la ligne n° %1 du %2"_s.arg(QString::number(p + 1), kitRef);
-            if (!product.isObject())
-                return std::unexpected(invalid + lineLabel + u" n'a pas de produit"_s);
-            const QJsonValue productCode = product.toObject().value(u"code");
-            if (!productCode.isString())
-                return std::unexpected(invalid + lineLabel + u" a un produit sans code texte"_s);
-            if (!product.toObject().value(u"name").isString())
-                return std::unexpected(invalid + lineLabel +
-                                       u" a un produit (%1) sans nom texte"_s.arg(productCode.toString()));
-        }
-        lines += entries.size();
-    }
-
+    // Named only on failure: "kit n° 3 (K12)".
+    auto kitRef = [](qsizetype k, const QJsonValue& code) {
+        QString out = u"kit n° "_s + QString::number(k + 1);
+        if (code.isString())
+            out += u" ("_s + code.toString() + u')';
+        return out;
+    };
+    auto lineRef = [&kitRef](qsizetype p, qsizetype k, const QJsonValue& code) {
+        return u"la ligne n° "_s + QString::number(p + 1) + u" du "_s + kitRef(k, code);
+    };
     // A value the service left out is bound as no value.
     auto given = [](const QJsonValue& v) { return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v; };
+
     ReplaceBatch batch;
-    batch.sql.reserve(kBegin.size() + kDeletes.size() + kits.size() * kKit.size() +
-                      lines * (kItem.size() + kLine.size()) + kCommit.size());
+    batch.sql.reserve(kBegin.size() + kDeletes.size() +
+                      kits.size() * (kKit.size() + 10 * (kItem.size() + kLine.size())) + kCommit.size());
     batch.sql += kBegin;
     batch.sql += kDeletes;
-    for (const QJsonValue& value : kits) {
-        const QJsonObject kit = value.toObject();
-        const QJsonValue code = kit.value(u"code");
-        const QJsonValue family = kit.value(u"family");
+    for (qsizetype k = 0; k < kits.size(); ++k) {
+        const QJsonObject kit = kits.at(k).toObject();
+        const QJsonValue code = kit.value("code"_L1);
+        if (!code.isString())
+            return std::unexpected(invalid + u"le "_s + kitRef(k, code) + u" n'a pas de code texte"_s);
+        const QJsonValue name = kit.value("name"_L1);
+        if (!name.isString())
+            return std::unexpected(invalid + u"le "_s + kitRef(k, code) + u" n'a pas de nom texte"_s);
+        const QJsonValue family = kit.value("family"_L1);
+        if (!family.isString() && !family.isNull() && !family.isUndefined())
+            return std::unexpected(invalid + u"le "_s + kitRef(k, code) +
+                                   u" a une famille qui n'est pas un texte"_s);
+        const QJsonValue products = kit.value("products"_L1);
+        if (!products.isArray())
+            return std::unexpected(invalid + u"le "_s + kitRef(k, code) + u" n'a pas de liste de produits"_s);
         batch.sql += kKit;
         batch.values.append(code);
-        batch.values.append(kit.value(u"name"));
-        batch.values.append(given(kit.value(u"price")));
-        batch.values.append(given(kit.value(u"is_new")));
+        batch.values.append(name);
+        batch.values.append(given(kit.value("price"_L1)));
+        batch.values.append(given(kit.value("is_new"_L1)));
         batch.values.append(family.isString() ? family : QJsonValue(u"Autres"_s));
-        for (const QJsonValue& entryValue : kit.value(u"products").toArray()) {
-            const QJsonObject entry = entryValue.toObject();
-            const QJsonObject product = entry.value(u"product").toObject();
-            const QJsonValue productCode = product.value(u"code");
+        const QJsonArray entries = products.toArray();
+        for (qsizetype p = 0; p < entries.size(); ++p) {
+            const QJsonObject entry = entries.at(p).toObject();
+            const QJsonValue productValue = entry.value("product"_L1);
+            if (!productValue.isObject())
+                return std::unexpected(invalid + lineRef(p, k, code) + u" n'a pas de produit"_s);
+            const QJsonObject product = productValue.toObject();
+            const QJsonValue productCode = product.value("code"_L1);
+            if (!productCode.isString())
+                return std::unexpected(invalid + lineRef(p, k, code) + u" a un produit sans code texte"_s);
+            const QJsonValue productName = product.value("name"_L1);
+            if (!productName.isString())
+                return std::unexpected(invalid + lineRef(p, k, code) + u" a un produit ("_s +
+                                       productCode.toString() + u") sans nom texte"_s);
             batch.sql += kItem;
             batch.values.append(productCode);
-            batch.values.append(product.value(u"name"));
-            batch.values.append(given(product.value(u"price")));
+            batch.values.append(productName);
+            batch.values.append(given(product.value("price"_L1)));
             batch.sql += kLine;
             batch.values.append(code);
             batch.values.append(productCode);
-            batch.values.append(given(entry.value(u"qty")));
+            batch.values.append(given(entry.value("qty"_L1)));
         }
     }
     batch.sql += kCommit;

@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <sqlite3.h>
@@ -20,7 +22,9 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -102,60 +106,111 @@ bool isValidUtf8(const unsigned char* s, qsizetype n) {
     return true;
 }
 
-// A column value by the storage class in which SQLite holds it; never fails.
-QJsonValue columnValue(sqlite3_stmt* stmt, int column) {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QJsonValue(qint64(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QJsonValue(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const unsigned char* text = sqlite3_column_text(stmt, column);
-        const int size = sqlite3_column_bytes(stmt, column);
-        if (!text || !isValidUtf8(text, size))
-            return QJsonValue(QJsonValue::Null);
-        return QJsonValue(QString::fromUtf8(reinterpret_cast<const char*>(text), size));
-    }
-    case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-        const int size = sqlite3_column_bytes(stmt, column);
-        QJsonArray out;
-        for (int i = 0; i < size; ++i)
-            out.append(int(bytes[i]));
-        return out;
-    }
-    default:
-        return QJsonValue(QJsonValue::Null);
-    }
+// Threads that help the bridge's one thread with the work around SQLite: turning values into
+// the texts that bind, and rows into records.
+QThreadPool& helperThreads() {
+    static QThreadPool* threads = [] {
+        auto* pool = new QThreadPool;
+        pool->setObjectName(u"sql helpers"_s);
+        return pool;
+    }();
+    return *threads;
 }
 
-// Binds one value: null as NULL, a text as TEXT, anything else as TEXT holding its JSON text
-// (numbers as their plain number text).
-int bindValue(sqlite3_stmt* stmt, int index, const QJsonValue& value) {
-    QByteArray text;
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return sqlite3_bind_null(stmt, index);
-    case QJsonValue::String:
-        text = value.toString().toUtf8();
-        break;
-    case QJsonValue::Double:
-        text = numberText(value.toDouble()).toLatin1();
-        break;
-    case QJsonValue::Bool:
-        text = value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-        break;
-    case QJsonValue::Array:
-        text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-        break;
-    case QJsonValue::Object:
-        text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-        break;
+// Every value of one run in the form in which it binds: null as NULL, a text as TEXT, anything
+// else as TEXT holding its JSON text (numbers as their plain number text). A long list is
+// turned into texts on helper threads, ahead of the statements that bind them; the texts stay
+// put until the run ends, so SQLite binds them in place instead of copying each.
+class BoundValues {
+public:
+    explicit BoundValues(const QJsonArray& values) : m_values(values) {
+        const qsizetype count = (values.size() + kBlock - 1) / kBlock;
+        m_blocks = std::vector<Block>(size_t(count));
+        if (count <= 1) {
+            if (count == 1)
+                convert(m_blocks[0], 0);
+            return;
+        }
+        for (qsizetype b = 0; b < count; ++b) {
+            m_blocks[size_t(b)].ready = m_blocks[size_t(b)].done.get_future().share();
+            helperThreads().start([this, b] {
+                convert(m_blocks[size_t(b)], b * kBlock);
+                m_blocks[size_t(b)].done.set_value();
+            });
+        }
     }
-    return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
-}
+    ~BoundValues() {
+        for (Block& block : m_blocks)
+            if (block.ready.valid())
+                block.ready.wait();
+    }
+
+    // The text that value i binds as, or none for NULL.
+    std::optional<QByteArrayView> text(qsizetype i) const {
+        const Block& block = m_blocks[size_t(i / kBlock)];
+        if (block.ready.valid())
+            block.ready.wait();
+        const Span span = block.spans[size_t(i % kBlock)];
+        if (span.size < 0)
+            return std::nullopt;
+        return QByteArrayView(block.bytes.constData() + span.offset, span.size);
+    }
+
+private:
+    static constexpr qsizetype kBlock = 8192;
+    struct Span {
+        qsizetype offset = 0;
+        qsizetype size = -1; // -1: NULL
+    };
+    struct Block {
+        QByteArray bytes;
+        std::vector<Span> spans;
+        std::promise<void> done;
+        std::shared_future<void> ready;
+    };
+
+    void convert(Block& block, qsizetype first) const {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const qsizetype end = std::min(m_values.size(), first + kBlock);
+        block.spans.reserve(size_t(end - first));
+        auto appendUtf8 = [&](const QString& text) {
+            const qsizetype start = block.bytes.size();
+            block.bytes.resize(start + encoder.requiredSpace(text.size()));
+            char* stop = encoder.appendToBuffer(block.bytes.data() + start, text);
+            block.bytes.resize(stop - block.bytes.constData());
+        };
+        for (auto it = m_values.constBegin() + first; it != m_values.constBegin() + end; ++it) {
+            const QJsonValueConstRef value = *it;
+            const qsizetype start = block.bytes.size();
+            switch (value.type()) {
+            case QJsonValue::Null:
+            case QJsonValue::Undefined:
+                block.spans.push_back({});
+                continue;
+            case QJsonValue::String:
+                appendUtf8(value.toString());
+                break;
+            case QJsonValue::Double:
+                appendUtf8(numberText(value.toDouble()));
+                break;
+            case QJsonValue::Bool:
+                block.bytes.append(value.toBool() ? "true" : "false");
+                break;
+            case QJsonValue::Array:
+                block.bytes.append(QJsonDocument(QJsonValue(value).toArray()).toJson(QJsonDocument::Compact));
+                break;
+            case QJsonValue::Object:
+                block.bytes.append(
+                    QJsonDocument(QJsonValue(value).toObject()).toJson(QJsonDocument::Compact));
+                break;
+            }
+            block.spans.push_back({start, block.bytes.size() - start});
+        }
+    }
+
+    const QJsonArray m_values;
+    std::vector<Block> m_blocks;
+};
 
 bool isIdChar(unsigned char c) {
     return c >= 0x80 || std::isalnum(c) || c == '_' || c == '$';
@@ -321,6 +376,153 @@ private:
     QList<Entry*> m_short;
 };
 
+// One statement's rows as records. Every row has the same keys, so each record starts as a copy
+// of one that holds them all and gets its values set in place, by position. Building the records
+// costs more than stepping the statement, so the values are copied out raw as SQLite steps and
+// turned into records on other threads meanwhile, a block of rows at a time.
+class RowCollector {
+public:
+    explicit RowCollector(sqlite3_stmt* stmt) : m_columns(sqlite3_column_count(stmt)) {
+        QList<QString> names;
+        for (int c = 0; c < m_columns; ++c) {
+            names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+            m_blank.insert(names.last(), QJsonValue(QJsonValue::Null));
+        }
+        // A name given twice holds the later column's value, as inserting in column order would.
+        for (const QString& name : names)
+            m_positions.append(int(std::distance(m_blank.constBegin(), m_blank.constFind(name))));
+    }
+    ~RowCollector() { pool().waitForDone(); }
+
+    void add(sqlite3_stmt* stmt) {
+        if (!m_block)
+            m_block = std::make_shared<Block>();
+        for (int c = 0; c < m_columns; ++c) {
+            Cell cell;
+            cell.type = sqlite3_column_type(stmt, c);
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.integer = sqlite3_column_int64(stmt, c);
+                break;
+            case SQLITE_FLOAT:
+                cell.real = sqlite3_column_double(stmt, c);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void* data = cell.type == SQLITE_TEXT
+                                       ? static_cast<const void*>(sqlite3_column_text(stmt, c))
+                                       : sqlite3_column_blob(stmt, c);
+                cell.size = sqlite3_column_bytes(stmt, c);
+                cell.offset = m_block->bytes.size();
+                if (data)
+                    m_block->bytes.append(static_cast<const char*>(data), cell.size);
+                else
+                    cell.size = 0;
+                break;
+            }
+            default:
+                break;
+            }
+            m_block->cells.push_back(cell);
+        }
+        if (++m_block->rows == kBlockRows)
+            dispatch();
+    }
+
+    // Waits for every block and appends the records in row order.
+    void finishInto(QJsonArray& rows) {
+        if (m_results.empty()) { // a small result: converted here, no thread needed
+            if (m_block)
+                append(rows, convert(*m_block));
+            m_block.reset();
+            return;
+        }
+        if (m_block)
+            dispatch();
+        pool().waitForDone();
+        for (const QJsonArray& block : m_results)
+            append(rows, block);
+    }
+
+private:
+    static constexpr int kBlockRows = 4096;
+    struct Cell {
+        int type = SQLITE_NULL;
+        int size = 0;
+        union {
+            qint64 integer = 0;
+            double real;
+            qsizetype offset;
+        };
+    };
+    struct Block {
+        QByteArray bytes;
+        std::vector<Cell> cells;
+        int rows = 0;
+    };
+
+    static void append(QJsonArray& rows, const QJsonArray& more) {
+        if (rows.isEmpty()) {
+            rows = more;
+            return;
+        }
+        for (const QJsonValue& row : more)
+            rows.append(row);
+    }
+
+    static QThreadPool& pool() { return helperThreads(); }
+
+    void dispatch() {
+        const size_t slot = m_results.size();
+        m_results.emplace_back();
+        auto block = std::move(m_block);
+        pool().start([this, slot, block] { m_results[slot] = convert(*block); });
+    }
+
+    QJsonArray convert(const Block& block) const {
+        QJsonArray out;
+        const Cell* cell = block.cells.data();
+        for (int r = 0; r < block.rows; ++r) {
+            QJsonObject row = m_blank;
+            const QJsonObject::iterator first = row.begin();
+            for (int c = 0; c < m_columns; ++c, ++cell)
+                *(first + m_positions.at(c)) = value(block, *cell);
+            out.append(row);
+        }
+        return out;
+    }
+
+    // A value by the storage class in which SQLite holds it; never fails.
+    static QJsonValue value(const Block& block, const Cell& cell) {
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            return QJsonValue(qint64(cell.integer));
+        case SQLITE_FLOAT:
+            return QJsonValue(cell.real);
+        case SQLITE_TEXT: {
+            const char* text = block.bytes.constData() + cell.offset;
+            if (!isValidUtf8(reinterpret_cast<const unsigned char*>(text), cell.size))
+                return QJsonValue(QJsonValue::Null);
+            return QJsonValue(QString::fromUtf8(text, cell.size));
+        }
+        case SQLITE_BLOB: {
+            QJsonArray out;
+            for (int i = 0; i < cell.size; ++i)
+                out.append(int(static_cast<unsigned char>(block.bytes.at(cell.offset + i))));
+            return out;
+        }
+        default:
+            return QJsonValue(QJsonValue::Null);
+        }
+    }
+
+    const int m_columns;
+    QJsonObject m_blank;
+    QList<int> m_positions;
+    std::shared_ptr<Block> m_block;
+    std::deque<QJsonArray> m_results; // stable slots for the blocks' threads
+};
+
 struct RunOutcome {
     qint64 rowsAffected = 0;
 };
@@ -330,12 +532,13 @@ struct RunOutcome {
 // Rows of every statement go to rows when given.
 std::expected<RunOutcome, QString> runStatements(sqlite3* db, const QString& query, const QJsonArray& values,
                                                  QJsonArray* rows) {
-    if (query.contains(QChar(0)))
-        return std::unexpected(u"the query holds a NUL character"_s);
     const QByteArray sql = query.toUtf8();
+    if (std::memchr(sql.constData(), 0, size_t(sql.size())))
+        return std::unexpected(u"the query holds a NUL character"_s);
     const char* p = sql.constData();
     const char* const end = p + sql.size();
     StatementCache cache;
+    const BoundValues bound(values);
     RunOutcome outcome;
     qsizetype offset = 0; // values taken by the bare placeholders so far
     while (p < end) {
@@ -367,27 +570,22 @@ std::expected<RunOutcome, QString> runStatements(sqlite3* db, const QString& que
             const qsizetype at = param.bare >= 0 ? offset + param.bare : qsizetype(param.position) - 1;
             if (at < 0 || at >= values.size())
                 continue; // no value: stays NULL
-            if (bindValue(stmt, param.index, values.at(at)) != SQLITE_OK)
+            const std::optional<QByteArrayView> text = bound.text(at);
+            if (text && sqlite3_bind_text64(stmt, param.index, text->data(), sqlite3_uint64(text->size()),
+                                            SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
                 return std::unexpected(sqliteError(db));
         }
         offset += st->bareCount;
 
         const sqlite3_int64 before = sqlite3_total_changes64(db);
-        QList<QString> columns;
-        if (rows) {
-            const int n = sqlite3_column_count(stmt);
-            columns.reserve(n);
-            for (int c = 0; c < n; ++c)
-                columns.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-        }
+        std::optional<RowCollector> collector;
         for (;;) {
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_ROW) {
                 if (rows) {
-                    QJsonObject row;
-                    for (int c = 0; c < columns.size(); ++c)
-                        row.insert(columns.at(c), columnValue(stmt, c));
-                    rows->append(row);
+                    if (!collector)
+                        collector.emplace(stmt);
+                    collector->add(stmt);
                 }
                 continue;
             }
@@ -397,6 +595,8 @@ std::expected<RunOutcome, QString> runStatements(sqlite3* db, const QString& que
             sqlite3_reset(stmt);
             return std::unexpected(error);
         }
+        if (collector)
+            collector->finishInto(*rows);
         if (sqlite3_total_changes64(db) != before)
             outcome.rowsAffected += sqlite3_changes64(db);
         p += st->textLength;

@@ -1,6 +1,7 @@
 #include "host/SqlBridge.h"
 
 #include "tests/support/CatalogueFixture.h"
+#include "ui/NumberText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -330,6 +331,34 @@ private Q_SLOTS:
                                                                   {u"query"_s, u"SELECT * FROM kits"_s}}))
                                      : loaded.error();
         QCOMPARE(error, u"error returned from database: (code: 26) file is not a database"_s);
+    }
+
+    void manyRowsAndValues() {
+        // more rows and values than are handled in one block, in order
+        const QString key = freshDatabase(u"CREATE TABLE t (a INTEGER, b);"_s);
+        const int n = 30000;
+        QJsonArray values;
+        for (int i = 0; i < n; ++i) {
+            values.append(i);
+            values.append(i % 3 == 0   ? QJsonValue(u"t%1"_s.arg(i))
+                          : i % 3 == 1 ? QJsonValue()
+                                       : QJsonValue(i * 0.5));
+        }
+        QCOMPARE(
+            errorOf(execute(key, u"BEGIN;"_s + u"INSERT INTO t VALUES (?, ?);"_s.repeated(n) + u"COMMIT;"_s,
+                            values)),
+            QString());
+        const QJsonArray rows = select(key, u"SELECT a, b FROM t ORDER BY a; SELECT count(*) AS n FROM t;"_s);
+        QCOMPARE(rows.size(), n + 1);
+        for (int i = 0; i < n; ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            QCOMPARE(row[u"a"_s].toInteger(), i);
+            const QJsonValue b = row[u"b"_s];
+            QCOMPARE(b, i % 3 == 0   ? QJsonValue(u"t%1"_s.arg(i))
+                        : i % 3 == 1 ? QJsonValue()
+                                     : QJsonValue(numberText(i * 0.5)));
+        }
+        QCOMPARE(rows.last().toObject(), (QJsonObject{{u"n"_s, n}}));
     }
 
     void requestsRunInArrivalOrder() {

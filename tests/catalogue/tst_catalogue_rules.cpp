@@ -141,6 +141,39 @@ private Q_SLOTS:
         QCOMPARE(kits->at(0)->items.value(u"3"_s).item.id, u"3"_s);
     }
 
+    void manyInterleavedRows() {
+        // enough rows for the work to be shared out, kits interleaved, lines given twice
+        QJsonArray rows;
+        for (int i = 0; i < 20000; ++i) {
+            const int kit = (i * 7919) % 1500;
+            const QJsonValue kitId = kit % 2 ? QJsonValue(u"K%1"_s.arg(kit)) : QJsonValue(qint64(kit));
+            rows.append(row(kitId, u"A%1"_s.arg((i * 31) % 40), i, kit, i % 9));
+        }
+        // the same rows, one by one
+        CodeMap<Kit> expected;
+        for (const QJsonValue& v : rows) {
+            const QJsonObject r = v.toObject();
+            const QString code = codeText(r[u"kitId"_s]);
+            if (!expected.contains(code))
+                expected.insert(code, Kit{code,
+                                          r[u"kitName"_s].toString(),
+                                          u"F"_s,
+                                          r[u"price"_s].toDouble() * 1.19,
+                                          false,
+                                          {}});
+            const QString item = r[u"itemId"_s].toString();
+            expected.find(code)->items.insert(
+                item,
+                KitLine{Item{item, u"n"_s, r[u"itemPrice"_s].toDouble() * 1.19}, r[u"qty"_s].toDouble()});
+        }
+        const auto kits = kitsFromRows(rows);
+        QVERIFY(kits.has_value());
+        QCOMPARE(kits->size(), expected.size());
+        qsizetype k = 0;
+        for (const auto& e : expected)
+            QVERIFY2(*kits->at(k++) == e.value, qPrintable(e.key));
+    }
+
     void kitFieldsFromFirstRow() {
         QJsonObject first = row(u"K"_s, u"A"_s, 1, QJsonValue::Null, u"n/a"_s);
         QJsonObject second = row(u"K"_s, u"B"_s, QJsonValue::Null, 99);
