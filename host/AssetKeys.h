@@ -15,6 +15,12 @@ inline constexpr QStringView orgChartIcon = u"/assets/icons/org-chart.svg"; // "
 inline constexpr QStringView searchIcon = u"/assets/icons/search.svg";      // "Recherche"
 inline constexpr QStringView downloadIcon = u"/assets/icons/download.svg";  // "Mise a jour"
 
+// Interface icons, the same kind of drawing.
+inline constexpr QStringView deleteIcon = u"/assets/icons/delete.svg";                // a dustbin
+inline constexpr QStringView unorderedListIcon = u"/assets/icons/unordered-list.svg"; // kit composition
+inline constexpr QStringView expandArrowIcon = u"/assets/icons/expand-arrow.svg"; // points right when closed
+inline constexpr QStringView checkIcon = u"/assets/icons/check.svg";              // a tick
+
 inline constexpr QStringView robotoRegular = u"/fonts/Roboto-Regular.ttf";
 inline constexpr QStringView robotoMedium = u"/fonts/Roboto-Medium.ttf";
 inline constexpr QStringView robotoBold = u"/fonts/Roboto-Bold.ttf";

@@ -44,14 +44,17 @@ ItemMatcher::ItemMatcher(const QString& query) {
     }
 }
 
-bool ItemMatcher::matches(const Item& item) const {
+MatchText matchText(const Item& item) {
+    return {item.id.toLower(), foldAccents(item.name.toLower())};
+}
+
+bool ItemMatcher::matches(const MatchText& text) const {
     if (m_all)
         return true;
-    if (item.id.toLower().contains(m_code))
+    if (text.code.contains(m_code))
         return true;
-    const QString name = foldAccents(item.name.toLower());
     for (const QString& word : m_words)
-        if (!name.contains(word))
+        if (!text.name.contains(word))
             return false;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "catalogue/Records.h"
 
 #include <QString>
+#include <QStringList>
 
 // The white-space characters that split a query into words and that a quantity commit removes.
 bool isQueryWhiteSpace(char16_t c);
@@ -12,12 +13,22 @@ bool isQueryWhiteSpace(char16_t c);
 // word of it (split at each single white-space character) a piece of the folded name.
 bool matchesItem(const QString& query, const Item& item);
 
-// The query prepared once per keystroke, so that the suggestion rebuild over a large item list
-// does the query's own work only once.
+// An article's texts as the matching compares them: the code lower-cased, the name lower-cased
+// then folded. Worked out once per item list, so that a keystroke does only the comparisons.
+struct MatchText {
+    QString code;
+    QString name;
+};
+MatchText matchText(const Item& item);
+
+// The query prepared once per keystroke.
 class ItemMatcher {
 public:
     explicit ItemMatcher(const QString& query);
-    bool matches(const Item& item) const;
+    // True when every article is offered (white space only, or nothing).
+    bool matchesAll() const { return m_all; }
+    bool matches(const Item& item) const { return matches(matchText(item)); }
+    bool matches(const MatchText& text) const;
 
 private:
     bool m_all = false;

@@ -1,0 +1,37 @@
+#include "search/gui/QtyInput.h"
+
+#include "search/Quantity.h"
+#include "ui/NumberText.h"
+
+QtyInput::QtyInput(QString id, SelectedItems selectedItems, SetSelectedItems setSelectedItems,
+                   QWidget* parent)
+    : QLineEdit(parent), m_id(std::move(id)), m_selectedItems(std::move(selectedItems)),
+      m_setSelectedItems(std::move(setSelectedItems)) {
+    setFixedWidth(Width);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    showQuantity();
+}
+
+QString QtyInput::quantityText(double qty) {
+    return numberText(qty);
+}
+
+void QtyInput::showQuantity() {
+    if (const KitLine* entry = m_selectedItems().find(m_id))
+        setText(quantityText(entry->qty));
+}
+
+void QtyInput::commit() {
+    Selection selection = m_selectedItems();
+    KitLine* entry = selection.find(m_id);
+    if (!entry)
+        return;
+    entry->qty = double(parseQuantity(text()));
+    m_setSelectedItems(std::move(selection));
+    showQuantity();
+}
+
+void QtyInput::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    commit();
+}

@@ -1,0 +1,526 @@
+#include "catalogue/gui/CatalogueProvider.h"
+#include "search/gui/ArticlePicker.h"
+#include "search/gui/ResultPanels.h"
+#include "search/gui/SearchPage.h"
+#include "search/gui/SelectionTable.h"
+#include "tests/support/CatalogueFixture.h"
+#include "ui/gui/AppRoot.h"
+#include "ui/gui/CollapsiblePanel.h"
+#include "ui/gui/ItemsTable.h"
+#include "ui/gui/ModalButton.h"
+#include "ui/gui/Notifications.h"
+#include "ui/gui/PriceCell.h"
+#include "ui/gui/RouterView.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using testsupport::kit;
+using testsupport::line;
+
+namespace {
+
+// Stored prices; the kits read back at 1.19 times them.
+QJsonArray smallCatalogue() {
+    return QJsonArray{
+        kit(u"K1"_s, u"Kit fixation"_s, 10,
+            {line(u"A7"_s, u"Vis à bois"_s, 0.5, 4), line(u"12"_s, u"Écrou M8"_s, 0.2, 4)}),
+        kit(u"K2"_s, u"Kit vis"_s, 20, {line(u"A7"_s, u"Vis à bois"_s, 0.5, 10)}),
+        kit(u"K3"_s, u"Kit rondelles"_s, 5,
+            {line(u"B3"_s, u"Rondelle plate"_s, 0.1, 20), line(u"12"_s, u"Écrou M8"_s, 0.2, 2)}),
+        kit(u"K0"_s, u"Kit offert"_s, 0,
+            {line(u"Z0"_s, u"Article offert"_s, 1, 5), line(u"A7"_s, u"Vis à bois"_s, 0.5, 50)}),
+    };
+}
+
+QString screenshotPath(const QString& name) {
+    return QStringLiteral(LUMBRA_BUILD_DIR "/screenshots/") + name;
+}
+
+} // namespace
+
+class TestSearchPage : public QObject {
+    Q_OBJECT
+
+    testsupport::CatalogueFixture fixture;
+    std::unique_ptr<AppRoot> root;
+
+    SearchPage* page() const {
+        RouterView* view = root ? root->routerView() : nullptr;
+        return view ? qobject_cast<SearchPage*>(view->page()) : nullptr;
+    }
+    ArticlePicker* picker() const { return page()->picker(); }
+    QListView* list() const { return picker()->listView(); }
+
+    // Types into the picker as the user does, the box focused, in place of its text.
+    void type(const QString& text) {
+        picker()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(picker()->hasFocus());
+        picker()->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(picker(), Qt::Key_Delete);
+        else
+            QTest::keyClicks(picker(), text);
+    }
+    int suggestionRow(const QString& code) const {
+        SuggestionModel* model = picker()->suggestions();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->item(r).id == code)
+                return r;
+        return -1;
+    }
+    // A click on a suggestion row: on its content (the code) or on its left margin.
+    void clickSuggestion(const QString& code, bool onContent = true) {
+        const int row = suggestionRow(code);
+        QVERIFY2(row >= 0, qPrintable(code));
+        QVERIFY(picker()->isPopupVisible());
+        const QRect rect = list()->visualRect(picker()->suggestions()->index(row));
+        const QPoint at = onContent
+                              ? QPoint(rect.left() + SuggestionDelegate::PaddingH +
+                                           SuggestionDelegate::CheckSize + SuggestionDelegate::CheckGap + 4,
+                                       rect.center().y())
+                              : QPoint(rect.left() + 3, rect.center().y());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
+    }
+    void select(const QStringList& codes) {
+        for (const QString& code : codes) {
+            const ItemList& items = page()->items();
+            auto it = std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.id == code; });
+            QVERIFY2(it != items.end(), qPrintable(code));
+            page()->toggleItem(*it);
+        }
+    }
+    // Commits a quantity through the row's box: typed, then the focus leaves it.
+    void commitQuantity(const QString& code, const QString& text) {
+        QtyInput* input = nullptr;
+        QTRY_VERIFY((input = page()->selectionTable()->qtyInput(code)));
+        input->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(input->hasFocus());
+        input->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(input, Qt::Key_Delete);
+        else
+            QTest::keyClicks(input, text);
+        page()->resetButton()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(!input->hasFocus());
+    }
+    QStringList tableCodes() const {
+        QStringList codes;
+        for (const KitLine& row : page()->selectionTable()->selectionModel()->rows())
+            codes.append(row.item.id);
+        return codes;
+    }
+    QList<NotificationCard*> warnings() const {
+        QList<NotificationCard*> out;
+        for (NotificationCard* card : root->notifications().cards())
+            if (card->kind() == Notifications::Kind::Warning)
+                out.append(card);
+        return out;
+    }
+    CombinationBody* combinationBody(int index) const {
+        CollapsiblePanel* panel = page()->results()->panels().value(index);
+        return panel ? qobject_cast<CombinationBody*>(panel->body()) : nullptr;
+    }
+    void clickHeader(CollapsiblePanel* panel) {
+        QVERIFY(panel);
+        QTest::mouseClick(panel->headerBar(), Qt::LeftButton, {}, QPoint(30, 10));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(fixture.createDatabase(), QString());
+        QCOMPARE(fixture.replace(smallCatalogue()), QString());
+        QDir().mkpath(screenshotPath({}));
+    }
+
+    void init() {
+        root = std::make_unique<AppRoot>(u"/search"_s);
+        root->resize(1280, 900);
+        root->show();
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        QTRY_VERIFY(page());
+    }
+    void cleanup() { root.reset(); }
+
+    void modelsPassTheTester() {
+        select({u"A7"_s, u"12"_s});
+        page()->runQualitative();
+        auto* suggestions = picker()->suggestions();
+        QAbstractItemModelTester a(suggestions, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester b(page()->selectionTable()->selectionModel(),
+                                   QAbstractItemModelTester::FailureReportingMode::QtTest);
+        clickHeader(page()->results()->panels().value(0));
+        QVERIFY(combinationBody(0));
+        QAbstractItemModelTester c(combinationBody(0)->kitsTable()->kitsModel(),
+                                   QAbstractItemModelTester::FailureReportingMode::QtTest);
+        suggestions->setQuery(u"vis"_s);
+        suggestions->setQuery(u" "_s);
+        select({u"B3"_s, u"A7"_s});
+        commitQuantity(u"12"_s, u"3"_s);
+        page()->resetSelection();
+    }
+
+    void emptyPageAtStart() {
+        QCOMPARE(page()->query(), QString());
+        QVERIFY(page()->selection().isEmpty());
+        QCOMPARE(page()->resultsMode(), ResultsMode::Qualitative);
+        QVERIFY(page()->selectionTable()->isEmptyStateShown());
+        QCOMPARE(page()->results()->modeLabel()->text(), u"Qualitative"_s);
+        QVERIFY(page()->results()->panels().isEmpty());
+        QCOMPARE(picker()->placeholderText(), u"Rechercher"_s);
+        // The empty query offers every article, in the item list's order.
+        QCOMPARE(picker()->suggestions()->rowCount(), page()->items().size());
+        // Only priced kits are searched.
+        QStringList priced;
+        for (const KitPtr& k : page()->pricedKits())
+            priced.append(k->id);
+        QCOMPARE(priced, (QStringList{u"K1"_s, u"K2"_s, u"K3"_s}));
+    }
+
+    void typingSetsTheQueryAndOpensTheList() {
+        type(u"vis "_s);
+        QCOMPARE(page()->query(), u"vis "_s);
+        QTRY_VERIFY(picker()->isPopupVisible());
+        QCOMPARE(picker()->suggestions()->rowCount(), 1);
+        QCOMPARE(picker()->popup()->width() - 2 * 3, 640); // the card, less its soft edge
+        type(u"zzz"_s);
+        QCOMPARE(picker()->suggestions()->rowCount(), 0);
+        QVERIFY(!picker()->isPopupVisible());
+        // The clear button empties the box and the query, and every article is offered again.
+        auto* clear = picker()->findChild<QToolButton*>();
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(picker()->text(), QString());
+        QCOMPARE(page()->query(), QString());
+        QCOMPARE(picker()->suggestions()->rowCount(), page()->items().size());
+    }
+
+    void togglingASuggestionTwice() {
+        type(u" "_s);
+        QTRY_VERIFY(picker()->isPopupVisible());
+        clickSuggestion(u"B3"_s);
+        clickSuggestion(u"A7"_s);
+        QCOMPARE(tableCodes(), (QStringList{u"B3"_s, u"A7"_s}));
+        QCOMPARE(page()->selection().find(u"A7"_s)->qty, 1.0);
+        // The list stays open with the focus in the box; the ticks follow.
+        QVERIFY(picker()->isPopupVisible());
+        QVERIFY(picker()->hasFocus());
+        QCOMPARE(picker()->text(), u" "_s);
+        QCOMPARE(picker()->suggestions()->index(suggestionRow(u"A7"_s)).data(Qt::CheckStateRole).toInt(),
+                 int(Qt::Checked));
+
+        commitQuantity(u"A7"_s, u"5"_s);
+        QCOMPARE(page()->selection().find(u"A7"_s)->qty, 5.0);
+        type(u"vis"_s);
+        QTRY_VERIFY(picker()->isPopupVisible());
+        clickSuggestion(u"A7"_s);
+        QCOMPARE(tableCodes(), QStringList{u"B3"_s});
+        QCOMPARE(picker()->suggestions()->index(suggestionRow(u"A7"_s)).data(Qt::CheckStateRole).toInt(),
+                 int(Qt::Unchecked));
+        clickSuggestion(u"A7"_s);
+        // Back at 1, and at the end, as a new article.
+        QCOMPARE(tableCodes(), (QStringList{u"B3"_s, u"A7"_s}));
+        QCOMPARE(page()->selection().find(u"A7"_s)->qty, 1.0);
+        QTRY_COMPARE(page()->selectionTable()->qtyInput(u"A7"_s)->text(), u"1"_s);
+    }
+
+    void anIntegerLikeCodeListsFirst() {
+        select({u"A7"_s, u"12"_s});
+        QCOMPARE(tableCodes(), (QStringList{u"12"_s, u"A7"_s}));
+        QCOMPARE(page()->selection().keys(), (QStringList{u"12"_s, u"A7"_s}));
+    }
+
+    void choosingPutsTheNameIntoTheBox_data() {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("arrow keys and Enter") << true;
+        QTest::newRow("click on the row's margin") << false;
+    }
+    void choosingPutsTheNameIntoTheBox() {
+        QFETCH(bool, byKeys);
+        type(u"m8"_s);
+        QTRY_VERIFY(picker()->isPopupVisible());
+        if (byKeys) {
+            QCOMPARE(picker()->activeRow(), -1);
+            QTest::keyClick(picker(), Qt::Key_Down);
+            QCOMPARE(picker()->activeRow(), 0);
+            QTest::keyClick(picker(), Qt::Key_Return);
+        } else {
+            clickSuggestion(u"12"_s, false);
+        }
+        QCOMPARE(picker()->text(), u"Écrou M8"_s);
+        QVERIFY(!picker()->isPopupVisible());
+        QVERIFY(page()->selection().isEmpty());
+        QCOMPARE(page()->query(), u"m8"_s);
+    }
+
+    void escapeAndAClickOutsideCloseTheList() {
+        type(u"a"_s);
+        QTRY_VERIFY(picker()->isPopupVisible());
+        QTest::keyClick(picker(), Qt::Key_Escape);
+        QVERIFY(!picker()->isPopupVisible());
+        QTest::keyClick(picker(), Qt::Key_Down);
+        QVERIFY(picker()->isPopupVisible());
+        QTest::mouseClick(page()->results(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!picker()->isPopupVisible());
+    }
+
+    void quantityCommits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("qty");
+        QTest::newRow("1 000") << u"1 000"_s << 1000.0;
+        QTest::newRow("2,5") << u"2,5"_s << 2.0;
+        QTest::newRow("12abc") << u"12abc"_s << 12.0;
+        QTest::newRow("abc") << u"abc"_s << 1.0;
+        QTest::newRow("empty") << QString() << 1.0;
+        QTest::newRow("-3") << u"-3"_s << -3.0;
+        QTest::newRow("0") << u"0"_s << 0.0;
+        QTest::newRow("0x1A") << u"0x1A"_s << 26.0;
+    }
+    void quantityCommits() {
+        QFETCH(QString, text);
+        QFETCH(double, qty);
+        select({u"B3"_s, u"A7"_s, u"12"_s});
+        commitQuantity(u"A7"_s, text);
+        QCOMPARE(page()->selection().find(u"A7"_s)->qty, qty);
+        QCOMPARE(page()->selection().keys(), (QStringList{u"12"_s, u"B3"_s, u"A7"_s}));
+        QCOMPARE(page()->selectionTable()->qtyInput(u"A7"_s)->text(), QtyInput::quantityText(qty));
+    }
+
+    void deleteButtonRemovesItsRow() {
+        select({u"B3"_s, u"A7"_s});
+        QAbstractButton* remove = nullptr;
+        QTRY_VERIFY((remove = page()->selectionTable()->deleteButton(u"B3"_s)));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(tableCodes(), QStringList{u"A7"_s});
+    }
+
+    void emptySelectionOnlyWarns_data() {
+        QTest::addColumn<bool>("qualitative");
+        QTest::newRow("Qualitative") << true;
+        QTest::newRow("Quantitative") << false;
+    }
+    void emptySelectionOnlyWarns() {
+        QFETCH(bool, qualitative);
+        QTest::mouseClick(qualitative ? page()->qualitativeButton() : page()->quantitativeButton(),
+                          Qt::LeftButton);
+        QCOMPARE(warnings().size(), 1);
+        QCOMPARE(warnings()[0]->message(), u"Aucun article sélectionné"_s);
+        QCOMPARE(warnings()[0]->description(), QString());
+        QCOMPARE(page()->resultsMode(), ResultsMode::Qualitative);
+        QVERIFY(page()->results()->panels().isEmpty());
+    }
+
+    void resetKeepsTheResults() {
+        type(u"vis"_s);
+        select({u"A7"_s});
+        QTest::mouseClick(page()->quantitativeButton(), Qt::LeftButton);
+        QCOMPARE(page()->results()->panelKeys(), QStringList{u"A7"_s});
+        QTest::mouseClick(page()->resetButton(), Qt::LeftButton);
+        QVERIFY(page()->selection().isEmpty());
+        QVERIFY(page()->selectionTable()->isEmptyStateShown());
+        QCOMPARE(page()->query(), u"vis"_s);
+        QCOMPARE(picker()->text(), u"vis"_s);
+        QCOMPARE(page()->results()->panelKeys(), QStringList{u"A7"_s});
+        QTest::mouseClick(page()->qualitativeButton(), Qt::LeftButton);
+        QCOMPARE(warnings().size(), 1);
+        QCOMPARE(page()->resultsMode(), ResultsMode::Quantitative);
+        QCOMPARE(page()->results()->panelKeys(), QStringList{u"A7"_s});
+    }
+
+    void quantitativePanels() {
+        // K1 answers for 12 (4 units beat K3's 2); K2 for A7 (10 beat 4); Z0 is held only by a kit
+        // priced 0 and gets no panel.
+        select({u"A7"_s, u"Z0"_s, u"12"_s});
+        page()->runQuantitative();
+        SearchResults* results = page()->results();
+        QCOMPARE(results->modeLabel()->text(), u"Quantitative"_s);
+        QCOMPARE(results->panelKeys(), (QStringList{u"12"_s, u"A7"_s}));
+        CollapsiblePanel* panel = results->panel(u"12"_s);
+        QVERIFY(!panel->isOpen());
+        QVERIFY(!panel->body());
+        clickHeader(panel);
+        QVERIFY(panel->isOpen());
+        auto* body = qobject_cast<BestKitBody*>(panel->body());
+        QVERIFY(body);
+        QCOMPARE(body->kitLabel()->text(), u"K1 - Kit fixation"_s);
+        QCOMPARE(body->priceCell()->text(), u"11.90"_s);
+        ItemsTableModel* lines = body->itemsTable()->model();
+        QVERIFY(!lines->hasQuery());
+        QCOMPARE(lines->rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            QCOMPARE(lines->index(r, 0).data(Qt::BackgroundRole).isValid(),
+                     lines->rows()[r].item.id == u"12"_s);
+    }
+
+    void theSingleEmptyCombination() {
+        select({u"Z0"_s});
+        page()->runQualitative();
+        SearchResults* results = page()->results();
+        QCOMPARE(results->panels().size(), 1);
+        CollapsiblePanel* panel = results->panels()[0];
+        const QList<QLabel*> labels = panel->headerWidget()->findChildren<QLabel*>();
+        QCOMPARE(labels.value(0)->text(), u"Combinaison 1"_s);
+        QCOMPARE(panel->headerWidget()->findChild<PriceCell*>()->text(), u"0.00"_s);
+        clickHeader(panel);
+        CombinationBody* body = combinationBody(0);
+        QVERIFY(body);
+        QVERIFY(body->surplusButton()->isHidden());
+        QVERIFY(body->kitsTable()->isEmptyStateShown());
+    }
+
+    void surplusDialog() {
+        // 12 wanted 3: K1 or K3 brings more than wanted.
+        select({u"12"_s});
+        commitQuantity(u"12"_s, u"3"_s);
+        page()->runQualitative();
+        SearchResults* results = page()->results();
+        QVERIFY(!results->panels().isEmpty());
+        clickHeader(results->panels()[0]);
+        CombinationBody* body = combinationBody(0);
+        QVERIFY(body);
+        QVERIFY(!body->surplusButton()->isHidden());
+        const qsizetype n = body->combination()->extra.size();
+        QVERIFY(n >= 1);
+        QCOMPARE(body->surplusTrigger()->text(),
+                 u"Voir les "_s + QString::number(n) + u" articles en surplus"_s);
+        QTest::mouseClick(body->surplusTrigger(), Qt::LeftButton);
+        QVERIFY(body->surplusButton()->isOpen());
+        QWidget* content = body->surplusButton()->content();
+        QCOMPARE(content->findChild<QLabel*>()->text(), u"Articles en surplus"_s);
+        ItemsTableModel* rows = content->findChild<ItemsTable*>()->model();
+        QVERIFY(!rows->hasQuery());
+        QCOMPARE(rows->rowCount(), int(n));
+        QCOMPARE(rows->rows()[0].qty, body->combination()->extra.values()[0].qty);
+        body->surplusButton()->setOpen(false);
+    }
+
+    void panelsOpenAgainAfterASearchOfTheOtherKind() {
+        select({u"A7"_s, u"12"_s});
+        page()->runQualitative();
+        SearchResults* results = page()->results();
+        const QString first = results->panelKeys().value(0);
+        clickHeader(results->panels()[0]);
+        QWidget* body = results->panels()[0]->body();
+        QVERIFY(body);
+        page()->runQualitative(); // same panels, same body, still open
+        QCOMPARE(results->panelKeys().value(0), first);
+        QVERIFY(results->panels()[0]->isOpen());
+        QCOMPARE(results->panels()[0]->body(), body);
+
+        page()->runQuantitative();
+        QCOMPARE(results->panelKeys(), (QStringList{u"12"_s, u"A7"_s}));
+        QVERIFY(!results->panel(u"12"_s)->isOpen());
+        clickHeader(results->panel(u"A7"_s));
+        page()->runQualitative();
+        QVERIFY(results->panel(first)->isOpen());
+        QVERIFY(results->panel(first)->body());
+        page()->runQuantitative();
+        QVERIFY(results->panel(u"A7"_s)->isOpen());
+        QVERIFY(!results->panel(u"12"_s)->isOpen());
+        // Closing removes the key for later searches too.
+        clickHeader(results->panel(u"A7"_s));
+        page()->runQuantitative();
+        QVERIFY(!results->panel(u"A7"_s)->isOpen());
+    }
+
+    void compositionDialogFollowsTheSelection() {
+        select({u"A7"_s});
+        page()->runQualitative();
+        SearchResults* results = page()->results();
+        const QStringList keys = results->panelKeys();
+        clickHeader(results->panels()[0]);
+        CombinationBody* body = combinationBody(0);
+        QVERIFY(body);
+        ModalButton* composition = body->kitsTable()->compositionButton(0);
+        QVERIFY(composition);
+        const KitPtr kit = body->kitsTable()->kitsModel()->rows()[0].kit;
+
+        auto ordered = [&](const QString& code) {
+            ItemsTable* table = composition->content()->findChild<ItemsTable*>();
+            ItemsTableModel* model = table->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->rows()[r].item.id == code)
+                    return model->index(r, ItemsTableModel::OrderedColumn).data().toString();
+            return QString();
+        };
+        QTest::mouseClick(composition->trigger(), Qt::LeftButton);
+        QVERIFY(composition->isOpen());
+        QCOMPARE(composition->content()->findChild<QLabel*>()->text(), kit->id + u": "_s + kit->name);
+        QCOMPARE(ordered(u"A7"_s), u"1"_s);
+        composition->setOpen(false);
+
+        commitQuantity(u"A7"_s, u"1200"_s);
+        QCOMPARE(results->panelKeys(), keys);
+        QTest::mouseClick(composition->trigger(), Qt::LeftButton);
+        QCOMPARE(ordered(u"A7"_s), u"1 200"_s);
+        composition->setOpen(false);
+    }
+
+    void onlyTheRowsInViewHaveWidgets() {
+        Selection many;
+        for (int i = 0; i < 200; ++i) {
+            const QString code = u"R"_s + QString::number(i);
+            many.insert(code, KitLine{Item{code, u"Article "_s + code, 1}, double(i)});
+        }
+        page()->setSelectedItems(many);
+        SelectionTable* table = page()->selectionTable();
+        QTRY_VERIFY(table->rowsWithWidgets() > 0);
+        QVERIFY(table->rowsWithWidgets() <= 500 / SelectionTable::SelectionRowHeight + 2);
+        QVERIFY(table->height() <= 500 + table->horizontalHeader()->height() + 2);
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        QTRY_VERIFY(table->qtyInput(u"R199"_s));
+        QCOMPARE(table->qtyInput(u"R199"_s)->text(), u"199"_s);
+        QVERIFY(!table->qtyInput(u"R0"_s));
+    }
+
+    void followsTheCatalogue() {
+        QJsonArray changed = smallCatalogue();
+        changed.append(kit(u"K9"_s, u"Kit neuf"_s, 3, {line(u"N1"_s, u"Nouveauté"_s, 1, 1)}));
+        QCOMPARE(fixture.replace(changed), QString());
+        root->provider().refresh();
+        QTRY_VERIFY(std::any_of(page()->items().begin(), page()->items().end(),
+                                [](const Item& i) { return i.id == u"N1"_s; }));
+        QCOMPARE(picker()->suggestions()->rowCount(), page()->items().size());
+        QCOMPARE(page()->pricedKits().size(), 4);
+        QCOMPARE(fixture.replace(smallCatalogue()), QString());
+        root->provider().refresh();
+        QTRY_COMPARE(page()->pricedKits().size(), 3);
+    }
+
+    void narrowWindowStacksTheCards() {
+        QVERIFY(page()->isWide());
+        QCOMPARE(page()->selectionCard()->y(), page()->resultsCard()->y());
+        QVERIFY(std::abs(page()->selectionCard()->width() - page()->resultsCard()->width()) <= 1);
+        root->resize(900, 800);
+        QTRY_VERIFY(!page()->isWide());
+        QTRY_VERIFY(page()->resultsCard()->y() > page()->selectionCard()->y());
+    }
+
+    void screenshots() {
+        select({u"A7"_s, u"12"_s, u"B3"_s});
+        commitQuantity(u"A7"_s, u"6"_s);
+        page()->runQualitative();
+        for (CollapsiblePanel* panel : page()->results()->panels().mid(0, 1))
+            clickHeader(panel);
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"search-qualitative.png"_s)));
+        page()->runQuantitative();
+        clickHeader(page()->results()->panel(u"A7"_s));
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"search-quantitative.png"_s)));
+        type(u"r"_s);
+        QTRY_VERIFY(picker()->isPopupVisible());
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"search-suggestions.png"_s)));
+    }
+};
+
+QTEST_MAIN(TestSearchPage)
+#include "tst_searchpage.moc"
