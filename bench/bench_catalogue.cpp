@@ -186,13 +186,16 @@ int main(int argc, char* argv[]) {
     });
 
     const double refRead = best([&] { return referenceRead(fixture.databasePath()); });
+    // the best run's split between the two loads
     double kitsSeconds = 0;
     double itemsSeconds = 0;
     const double loads = best([&] {
         const double k = timed<std::expected<KitList, QString>>(loadKits);
         const double i = timed<std::expected<ItemList, QString>>(loadItems);
-        kitsSeconds = k;
-        itemsSeconds = i;
+        if (kitsSeconds == 0 || k + i < kitsSeconds + itemsSeconds) {
+            kitsSeconds = k;
+            itemsSeconds = i;
+        }
         return k + i;
     });
     const auto kits = testsupport::wait(loadKits(), 120000);

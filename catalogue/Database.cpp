@@ -302,7 +302,9 @@ QString missingColumns(const QJsonArray& rows, std::initializer_list<QStringView
             missing.append(c.toString());
     if (missing.isEmpty())
         return {};
-    return u"La base du catalogue n'a pas la colonne attendue : %1"_s.arg(missing.join(u", "_s));
+    return (missing.size() == 1 ? u"La base du catalogue n'a pas la colonne attendue : "_s
+                                : u"La base du catalogue n'a pas les colonnes attendues : "_s) +
+           missing.join(u", "_s);
 }
 
 } // namespace

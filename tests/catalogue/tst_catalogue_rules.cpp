@@ -196,6 +196,9 @@ private Q_SLOTS:
         QCOMPARE(itemsFromRows(QJsonArray{QJsonObject{{u"ID"_s, 1}, {u"name"_s, u"n"_s}, {u"price"_s, 1}}})
                      .error(),
                  u"La base du catalogue n'a pas la colonne attendue : id"_s);
+        QCOMPARE(itemsFromRows(QJsonArray{QJsonObject{{u"ID"_s, 1}, {u"Name"_s, u"n"_s}, {u"price"_s, 1}}})
+                     .error(),
+                 u"La base du catalogue n'a pas les colonnes attendues : id, name"_s);
         QVERIFY(kitsFromRows(QJsonArray()).has_value());
     }
 
