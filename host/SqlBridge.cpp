@@ -473,10 +473,10 @@ private:
     static QThreadPool& pool() { return helperThreads(); }
 
     void dispatch() {
-        const size_t slot = m_results.size();
-        m_results.emplace_back();
+        // The deque keeps its elements in place as it grows; the helper writes only its own.
+        QJsonArray* slot = &m_results.emplace_back();
         auto block = std::move(m_block);
-        pool().start([this, slot, block] { m_results[slot] = convert(*block); });
+        pool().start([this, slot, block] { *slot = convert(*block); });
     }
 
     QJsonArray convert(const Block& block) const {
