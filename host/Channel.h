@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <expected>
@@ -74,5 +75,18 @@ private:
     QHash<QString, Route> m_commands; // module + '|' + command
     QHash<QString, bool> m_modules;   // module -> allowed
 };
+
+// Runs `f` with the future's result on `context`'s thread, always from its event loop and never
+// inside this call, even when the future has already finished; dropped when `context` is gone.
+template <typename T, typename F> void whenReady(QFuture<T> future, QObject* context, F f) {
+    future.then(QtFuture::Launch::Sync, [context = QPointer<QObject>(context),
+                                         f = std::move(f)](T value) mutable {
+        if (!context)
+            return;
+        QMetaObject::invokeMethod(
+            context.data(), [f = std::move(f), value = std::move(value)]() mutable { f(std::move(value)); },
+            Qt::QueuedConnection);
+    });
+}
 
 } // namespace host

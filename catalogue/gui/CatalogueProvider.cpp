@@ -1,5 +1,6 @@
 #include "catalogue/gui/CatalogueProvider.h"
 
+#include "host/Channel.h"
 #include "ui/Log.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/Spinner.h"
@@ -36,17 +37,18 @@ struct Steps {
 template <typename List, typename Set, typename Report, typename Next>
 void settle(QFuture<std::expected<List, QString>> read, QObject* context, const Steps& steps, Set set,
             Report report, Next next) {
-    read.then(context, [steps, set, report, next](const std::expected<List, QString>& list) {
-        if (list) {
-            qCDebug(lumbraLog).noquote() << steps.read;
-            set(*list);
-            qCDebug(lumbraLog).noquote() << steps.replaced;
-        } else {
-            qCDebug(lumbraLog).noquote() << steps.failed << list.error();
-            report(list.error());
-        }
-        next();
-    });
+    host::whenReady(std::move(read), context,
+                    [steps, set, report, next](const std::expected<List, QString>& list) {
+                        if (list) {
+                            qCDebug(lumbraLog).noquote() << steps.read;
+                            set(*list);
+                            qCDebug(lumbraLog).noquote() << steps.replaced;
+                        } else {
+                            qCDebug(lumbraLog).noquote() << steps.failed << list.error();
+                            report(list.error());
+                        }
+                        next();
+                    });
 }
 
 } // namespace
