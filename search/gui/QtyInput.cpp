@@ -3,6 +3,8 @@
 #include "search/Quantity.h"
 #include "ui/NumberText.h"
 
+#include <QFocusEvent>
+
 QtyInput::QtyInput(QString id, SelectedItems selectedItems, SetSelectedItems setSelectedItems,
                    QWidget* parent)
     : QLineEdit(parent), m_id(std::move(id)), m_selectedItems(std::move(selectedItems)),
@@ -33,5 +35,7 @@ void QtyInput::commit() {
 
 void QtyInput::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    commit();
+    // The box's own context menu leaves the user in the box.
+    if (event->reason() != Qt::PopupFocusReason)
+        commit();
 }

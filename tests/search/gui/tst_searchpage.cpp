@@ -511,6 +511,11 @@ private Q_SLOTS:
             clickHeader(panel);
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"search-qualitative.png"_s)));
+        ModalButton* composition = combinationBody(0)->kitsTable()->compositionButton(0);
+        QTest::mouseClick(composition->trigger(), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"search-composition.png"_s)));
+        composition->setOpen(false);
         page()->runQuantitative();
         clickHeader(page()->results()->panel(u"A7"_s));
         QTest::qWait(50);
