@@ -9,6 +9,7 @@
 #include "ui/gui/Notifications.h"
 #include "ui/gui/Theme.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -124,6 +125,9 @@ SearchPage::SearchPage(const CatalogueContext& catalogue, QWidget* parent)
 SearchPage::~SearchPage() {
     if (m_window)
         m_window->removeEventFilter(this);
+    // A quantity being typed commits while the page is whole, not while its parts go.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
 }
 
 void SearchPage::takeCatalogue() {

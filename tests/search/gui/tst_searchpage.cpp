@@ -4,9 +4,11 @@
 #include "search/gui/SearchPage.h"
 #include "search/gui/SelectionTable.h"
 #include "tests/support/CatalogueFixture.h"
+#include "ui/Router.h"
 #include "ui/gui/AppRoot.h"
 #include "ui/gui/CollapsiblePanel.h"
 #include "ui/gui/ItemsTable.h"
+#include "ui/gui/MainLayout.h"
 #include "ui/gui/ModalButton.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/PriceCell.h"
@@ -492,6 +494,29 @@ private Q_SLOTS:
         QCOMPARE(fixture.replace(smallCatalogue()), QString());
         root->provider().refresh();
         QTRY_COMPARE(page()->pricedKits().size(), 3);
+    }
+
+    void leavingAndComingBackStartsAfresh() {
+        select({u"A7"_s});
+        page()->runQualitative();
+        // The search entry of the menu, on the search page, keeps everything.
+        QPointer<SearchPage> shown = page();
+        QTest::mouseClick(root->routerView()->mainLayout()->entry(u"menu-search"_s), Qt::LeftButton);
+        QCOMPARE(page(), shown.data());
+        QCOMPARE(page()->selection().size(), 1);
+        // Leaving with a quantity being typed: the page goes without a fault.
+        QtyInput* input = nullptr;
+        QTRY_VERIFY((input = page()->selectionTable()->qtyInput(u"A7"_s)));
+        input->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(input->hasFocus());
+        QTest::keyClicks(input, u"9"_s);
+        root->router().push(u"/kits"_s);
+        QTRY_VERIFY(!shown);
+        root->router().push(u"/search"_s);
+        QTRY_VERIFY(page());
+        QVERIFY(page()->selection().isEmpty());
+        QVERIFY(page()->results()->panels().isEmpty());
+        QCOMPARE(page()->resultsMode(), ResultsMode::Qualitative);
     }
 
     void narrowWindowStacksTheCards() {
