@@ -72,7 +72,8 @@ AutoCompleteBox::AutoCompleteBox(QWidget* parent) : QLineEdit(parent) {
     m_list->verticalScrollBar()->setSingleStep(m_rowHeight);
     m_list->setMouseTracking(true);
     m_list->viewport()->setMouseTracking(true);
-    m_list->viewport()->installEventFilter(this);
+    m_viewport = m_list->viewport();
+    m_viewport->installEventFilter(this);
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(u"QListView { background: transparent; border: none; }"_s);
@@ -95,7 +96,8 @@ void AutoCompleteBox::setModel(QAbstractItemModel* model) {
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
-    m_list->setModel(model);
+    if (m_list)
+        m_list->setModel(model);
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &AutoCompleteBox::updatePopup);
         connect(model, &QAbstractItemModel::layoutChanged, this, &AutoCompleteBox::updatePopup);
@@ -110,12 +112,14 @@ QAbstractItemModel* AutoCompleteBox::model() const {
 }
 
 void AutoCompleteBox::setItemDelegate(QAbstractItemDelegate* delegate) {
-    m_list->setItemDelegate(delegate);
+    if (m_list)
+        m_list->setItemDelegate(delegate);
 }
 
 void AutoCompleteBox::setRowHeight(int px) {
     m_rowHeight = std::max(1, px);
-    m_list->verticalScrollBar()->setSingleStep(m_rowHeight);
+    if (m_list)
+        m_list->verticalScrollBar()->setSingleStep(m_rowHeight);
     updatePopup();
 }
 
@@ -138,6 +142,8 @@ bool AutoCompleteBox::isPopupVisible() const {
 }
 
 int AutoCompleteBox::activeRow() const {
+    if (!m_list)
+        return -1;
     const QModelIndex current = m_list->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
@@ -153,7 +159,7 @@ void AutoCompleteBox::hidePopup() {
 }
 
 void AutoCompleteBox::updatePopup() {
-    if (!m_frame)
+    if (!m_frame || !m_list)
         return;
     const int rows = m_model ? m_model->rowCount() : 0;
     const bool show = m_wanted && hasFocus() && rows > 0 && isVisible();
@@ -229,7 +235,7 @@ void AutoCompleteBox::choose(const QModelIndex& index) {
 
 void AutoCompleteBox::moveActive(int step) {
     const int rows = m_model ? m_model->rowCount() : 0;
-    if (rows == 0)
+    if (rows == 0 || !m_list)
         return;
     const int current = activeRow();
     int next;
@@ -298,7 +304,7 @@ void AutoCompleteBox::focusOutEvent(QFocusEvent* event) {
 }
 
 bool AutoCompleteBox::eventFilter(QObject* watched, QEvent* event) {
-    if (m_list && watched == m_list->viewport()) {
+    if (m_viewport && watched == m_viewport) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);

@@ -75,7 +75,8 @@ private:
     void watchAncestors(bool watch);
 
     QPointer<QFrame> m_frame;
-    QListView* m_list;
+    QPointer<QListView> m_list;
+    QPointer<QWidget> m_viewport; // compared only: events reach it while the list is going
     QPointer<QAbstractItemModel> m_model;
     QList<QPointer<QWidget>> m_watched;
     QMargins m_rowPadding{12, 5, 12, 5};
