@@ -99,7 +99,12 @@ void AutoCompleteBox::setModel(QAbstractItemModel* model) {
     if (m_list)
         m_list->setModel(model);
     if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &AutoCompleteBox::updatePopup);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            // New rows: the list starts again from its top, with no active row.
+            if (m_list)
+                m_list->scrollToTop();
+            updatePopup();
+        });
         connect(model, &QAbstractItemModel::layoutChanged, this, &AutoCompleteBox::updatePopup);
         connect(model, &QAbstractItemModel::rowsInserted, this, &AutoCompleteBox::updatePopup);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &AutoCompleteBox::updatePopup);
