@@ -147,6 +147,68 @@ std::optional<QByteArray> lookUp(AssetTable table, QStringView path) {
     return std::nullopt;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "%" and two hex digits stand for one byte; any other "%" stays as it is.
+QByteArray percentDecoded(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (text[i] == '%' && low >= 0) {
+            out.append(char(high << 4 | low));
+            i += 2;
+        } else {
+            out.append(text[i]);
+        }
+    }
+    return out;
+}
+
+// UTF-8 to text; each maximal run of bytes that cannot start or continue a valid sequence
+// becomes one replacement character.
+QString utf8Lossy(QByteArrayView bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const uchar lead = uchar(bytes[i]);
+        int length = 0;
+        uchar low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        qsizetype end = i + 1;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k, ++end) {
+            const uchar next = end < bytes.size() ? uchar(bytes[end]) : 0;
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                break;
+            code = code << 6 | (next & 0x3F);
+        }
+        if (length > 0 && end - i == length)
+            out.append(QStringView(QChar::fromUcs4(code)));
+        else
+            out.append(QChar::ReplacementCharacter);
+        i = end;
+    }
+    return out;
+}
+
 // Steps 1 to 5: the path inside the interface's origin, without its leading "/".
 QString assetPath(QStringView address) {
     const qsizetype cut = [&] {
@@ -169,7 +231,7 @@ QString assetPath(QStringView address) {
 
     if (path.endsWith(u'/'))
         path.chop(1);
-    const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(path.toUtf8()));
+    const QString decoded = utf8Lossy(percentDecoded(path.toUtf8()));
     return decoded.isEmpty() ? u"index.html"_s : decoded.sliced(1);
 }
 

@@ -125,6 +125,24 @@ void TestServeAsset::compiledTable_data() {
     QTest::newRow("bad UTF-8")
         << u"/assets/lumbra%FF.qss"_s << QString() << QString()
         << u"asset assets/lumbra\uFFFD.qss not found, trying assets/lumbra\uFFFD.qss.html"_s;
+    QTest::newRow("percent sign without two hex digits stays")
+        << u"/assets/lumbra.q%G3s"_s << QString() << QString()
+        << u"asset assets/lumbra.q%G3s not found, trying assets/lumbra.q%G3s.html"_s;
+    QTest::newRow("percent sign at the end stays")
+        << u"/kits%2"_s << QString() << QString() << u"asset kits%2 not found, trying kits%2.html"_s;
+    QTest::newRow("cut UTF-8 sequence: one replacement character")
+        << u"/kits%E9%80s"_s << QString() << QString()
+        << u"asset kits\uFFFDs not found, trying kits\uFFFDs.html"_s;
+    QTest::newRow("never-valid bytes: one each")
+        << u"/k%C0%AF"_s << QString() << QString()
+        << u"asset k\uFFFD\uFFFD not found, trying k\uFFFD\uFFFD.html"_s;
+    QTest::newRow("encoded surrogate: one each")
+        << u"/k%ED%A0%80"_s << QString() << QString()
+        << u"asset k\uFFFD\uFFFD\uFFFD not found, trying k\uFFFD\uFFFD\uFFFD.html"_s;
+    QTest::newRow("four-byte sequence") << u"/%F0%9F%93%84"_s << QString() << QString()
+                                        << u"asset \U0001F4C4 not found, trying \U0001F4C4.html"_s;
+    QTest::newRow("encoded UTF-8 letter")
+        << u"/caf%C3%A9"_s << QString() << QString() << u"asset caf\u00E9 not found, trying caf\u00E9.html"_s;
     QTest::newRow("parent segment stays") << u"/assets/icons/../lumbra.qss"_s << QString() << QString()
                                           << u"asset assets/icons/../lumbra.qss not found, trying "
                                              u"assets/icons/../lumbra.qss.html"_s;
