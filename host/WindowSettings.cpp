@@ -138,8 +138,10 @@ const std::vector<Key>& keys() {
 } // namespace
 
 std::expected<void, QString> checkWindowLabel(const QString& label) {
-    const bool valid = !label.isEmpty() && std::all_of(label.cbegin(), label.cend(), [](QChar c) {
-        return c.isLetterOrNumber() || c == u'-' || c == u'/' || c == u':' || c == u'_';
+    // By code point: letters and digits beyond the basic plane come as surrogate pairs.
+    const QList<uint> codes = label.toUcs4();
+    const bool valid = !codes.isEmpty() && std::all_of(codes.cbegin(), codes.cend(), [](uint c) {
+        return QChar::isLetterOrNumber(char32_t(c)) || c == u'-' || c == u'/' || c == u':' || c == u'_';
     });
     if (!valid)
         return std::unexpected(

@@ -65,6 +65,9 @@ void TestWindowSettings::parse_data() {
                                           << QByteArray(R"({"label": "Main/2:b_c-d"})");
     QTest::newRow("letters beyond ASCII")
         << QByteArray(R"({"label": "fenêtre"})") << QString() << QByteArray(R"({"label": "fenêtre"})");
+    QTest::newRow("letter and digit beyond the basic plane")
+        << QByteArray(R"({"label": "\ud835\udc00-\ud835\udfd9"})") << QString()
+        << QByteArray(R"({"label": "\ud835\udc00-\ud835\udfd9"})");
     QTest::newRow("sizes and limits")
         << QByteArray(R"({"width": 1024.5, "height": 700, "x": 10, "y": -20,
                                                        "minWidth": 300, "maxHeight": 2000})")
@@ -88,6 +91,9 @@ void TestWindowSettings::parse_data() {
                                         << QByteArray();
     QTest::newRow("label with a point")
         << QByteArray(R"({"label": "a.b"})") << u"invalid window label `a.b`"_s << QByteArray();
+    QTest::newRow("label with a symbol beyond the basic plane")
+        << QByteArray(R"({"label": "pdf\ud83d\udcc4"})") << u"invalid window label `pdf\U0001F4C4`"_s
+        << QByteArray();
     QTest::newRow("empty label") << QByteArray(R"({"label": ""})") << u"invalid window label ``"_s
                                  << QByteArray();
     QTest::newRow("number as text") << QByteArray(R"({"width": "800"})")
