@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -14,17 +15,29 @@ namespace host {
 struct Responder::State {
     QPromise<Reply> promise;
     std::atomic_bool answered = false;
+    bool toMainThread = false;
+
+    void finish(Reply reply) {
+        promise.addResult(std::move(reply));
+        promise.finish();
+    }
 };
 
-Responder::Responder() : m_state(std::make_shared<State>()) {
+Responder::Responder(bool toMainThread) : m_state(std::make_shared<State>()) {
+    m_state->toMainThread = toMainThread;
     m_state->promise.start();
 }
 
 void Responder::answer(Reply reply) const {
     if (m_state->answered.exchange(true))
         return;
-    m_state->promise.addResult(std::move(reply));
-    m_state->promise.finish();
+    if (QCoreApplication* app = QCoreApplication::instance(); app && m_state->toMainThread) {
+        QMetaObject::invokeMethod(
+            app, [state = m_state, reply = std::move(reply)]() mutable { state->finish(std::move(reply)); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_state->finish(std::move(reply));
 }
 
 QFuture<Reply> Responder::future() const {
@@ -75,7 +88,10 @@ QFuture<Reply> Channel::request(const QString& module, const QString& command, c
 }
 
 QFuture<Reply> Channel::dispatch(const Route* route, const QString& refusal, const QJsonObject& args) {
-    Responder responder;
+    // A request from the main thread comes from a window: its answer comes back through the
+    // event loop. Other threads (workers chaining requests) take theirs where it is given.
+    const QCoreApplication* app = QCoreApplication::instance();
+    Responder responder(app && QThread::currentThread() == app->thread());
     QFuture<Reply> future = responder.future();
     if (!route) {
         // Refusals are answered later too, so callers see one behaviour.

@@ -21,7 +21,9 @@ using Reply = std::expected<QJsonValue, QString>;
 // Answers one request exactly once, from any thread.
 class Responder {
 public:
-    Responder();
+    // With `toMainThread`, the answer is handed over from the main thread's event loop, so
+    // that it reaches a window's interface only after the call that asked has returned.
+    explicit Responder(bool toMainThread = false);
     void answer(Reply reply) const;
     void ok(QJsonValue value = {}) const { answer(Reply(std::move(value))); }
     void fail(const QString& error) const { answer(std::unexpected(error)); }
@@ -42,9 +44,10 @@ enum class Dispatch {
 using Handler = std::function<void(const QJsonObject& args, const Responder& responder)>;
 
 // The message channel between a window's interface and the host. Requests are named either
-// "plugin:<name>|<command>" or by a module and a command; each is answered asynchronously,
-// never before request() has returned, so a continuation attached with
-// QFuture::then(context, ...) always runs later on the context's thread.
+// "plugin:<name>|<command>" or by a module and a command; each is answered asynchronously.
+// A request made on the main thread (a window's) is answered from its event loop, so a
+// continuation attached with QFuture::then(context, ...) always runs later, never inside the
+// call that asked; on another thread the answer may already be there when request() returns.
 class Channel : public QObject {
     Q_OBJECT
 public:

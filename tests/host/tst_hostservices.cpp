@@ -4,6 +4,7 @@
 #include "Await.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,9 @@ private Q_SLOTS:
     void cleanup();
     void answersAndRefusals_data();
     void answersAndRefusals();
+    void answersComeFromTheEventLoop_data();
+    void answersComeFromTheEventLoop();
+    void answersReachAThreadWithoutEventLoop();
     void writeFile_data();
     void writeFile();
     void writeFileErrors_data();
@@ -104,6 +108,53 @@ void TestHostServices::answersAndRefusals() {
     }
     QVERIFY2(reply, qPrintable(reply ? QString() : reply.error()));
     QCOMPARE(*reply, QJsonDocument::fromJson(value).array().first());
+}
+
+void TestHostServices::answersComeFromTheEventLoop_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("off the GUI thread") << u"App"_s << u"version"_s;
+    QTest::newRow("on the requesting thread, at once") << u"Test"_s << u"direct"_s;
+    QTest::newRow("on the GUI thread") << u"Dialog"_s << u"saveDialog"_s;
+    QTest::newRow("refused") << u"Clipboard"_s << u"readText"_s;
+}
+
+// A window's continuation never runs inside its own call, however fast the answer is.
+void TestHostServices::answersComeFromTheEventLoop() {
+    QFETCH(QString, module);
+    QFETCH(QString, command);
+    host::Channel::instance().registerCommand(u"Test"_s, u"direct"_s, host::Dispatch::Direct,
+                                              [](const QJsonObject&, const host::Responder& r) { r.ok(1); });
+    host::setSaveDialogProvider([](const host::SaveDialogRequest&, host::SaveDialogDone done) { done({}); });
+
+    QFuture<host::Reply> future = host::Channel::instance().request(module, command, {});
+    QThread::msleep(100); // time enough for a worker to answer
+    QObject window;
+    bool inCall = true, ran = false, ranInCall = false;
+    future.then(&window, [&](const host::Reply&) {
+        ran = true;
+        ranInCall = inCall;
+    });
+    inCall = false;
+    QTRY_VERIFY(ran);
+    QVERIFY(!ranInCall);
+}
+
+void TestHostServices::answersReachAThreadWithoutEventLoop() {
+    std::optional<host::Reply> reply;
+    QThread* thread = QThread::create([&] {
+        QFuture<host::Reply> future = host::Channel::instance().request(u"App"_s, u"name"_s, {});
+        QDeadlineTimer deadline(5000);
+        while (!future.isFinished() && !deadline.hasExpired())
+            QThread::msleep(5);
+        if (future.isFinished())
+            reply = future.result();
+    });
+    thread->start();
+    QVERIFY(thread->wait(10000));
+    delete thread;
+    QVERIFY(reply);
+    QCOMPARE(reply->value(), QJsonValue(u"lumbra"_s));
 }
 
 void TestHostServices::writeFile_data() {
