@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -33,8 +34,15 @@ QWidget* emptyRoot() {
     return root;
 }
 
-int pixels(double logical) {
-    return int(std::lround(logical));
+// Device-independent pixels, within [low, high].
+int pixels(double logical, int low = -QWIDGETSIZE_MAX, int high = QWIDGETSIZE_MAX) {
+    return int(std::lround(std::clamp(logical, double(low), double(high))));
+}
+
+// The largest size that the system gives a window: the desktop's.
+QSize desktopSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 Qt::WindowFlags flagsFor(const WindowSettings& s) {
@@ -93,10 +101,14 @@ HostWindow::HostWindow(const WindowSettings& settings)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const QSize size(pixels(settings.width), pixels(settings.height));
-    setMinimumSize(pixels(settings.minWidth.value_or(0)), pixels(settings.minHeight.value_or(0)));
-    setMaximumSize(settings.maxWidth ? pixels(*settings.maxWidth) : QWIDGETSIZE_MAX,
-                   settings.maxHeight ? pixels(*settings.maxHeight) : QWIDGETSIZE_MAX);
+    // Sizes stay within the desktop, as the system keeps any window.
+    const QSize desktop = desktopSize();
+    const QSize size(pixels(settings.width, 0, desktop.width()),
+                     pixels(settings.height, 0, desktop.height()));
+    setMinimumSize(pixels(settings.minWidth.value_or(0), 0, desktop.width()),
+                   pixels(settings.minHeight.value_or(0), 0, desktop.height()));
+    setMaximumSize(pixels(settings.maxWidth.value_or(QWIDGETSIZE_MAX), 0),
+                   pixels(settings.maxHeight.value_or(QWIDGETSIZE_MAX), 0));
     if (settings.resizable)
         resize(size);
     else

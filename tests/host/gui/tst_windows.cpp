@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void navigateMakesAFreshRoot();
     void manageCommands_data();
     void manageCommands();
+    void sizesBeyondTheDesktop();
     void lastWindowClosed();
 
 private:
@@ -202,6 +204,35 @@ void TestWindows::manageCommands() {
     else
         QCOMPARE(reply.error(), error);
     QCOMPARE(window(u"pdf-view"_s)->isVisible(), visibleAfter);
+}
+
+// Sizes are kept within the desktop, as the system does with any window: an absurd size asked
+// for must not become a window (and a backing store) of that size.
+void TestWindows::sizesBeyondTheDesktop() {
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    const host::Reply reply = await(host::Channel::instance().request(u"Window"_s, u"createWebview"_s,
+                                                                      QJsonObject{{u"label"_s, u"big"_s},
+                                                                                  {u"width"_s, 1e12},
+                                                                                  {u"height"_s, 3e9},
+                                                                                  {u"minWidth"_s, 1e15},
+                                                                                  {u"maxHeight"_s, 1e300},
+                                                                                  {u"x"_s, -1e300},
+                                                                                  {u"y"_s, 1e20}}));
+    QVERIFY2(reply, qPrintable(reply ? QString() : reply.error()));
+    host::HostWindow* big = window(u"big"_s);
+    QVERIFY(big);
+    QCOMPARE(big->size(), desktop);
+    QCOMPARE(big->minimumWidth(), desktop.width());
+    QCOMPARE(big->maximumHeight(), QWIDGETSIZE_MAX);
+    QVERIFY(big->close());
+
+    const host::Reply negative = await(host::Channel::instance().request(
+        u"Window"_s, u"createWebview"_s, QJsonObject{{u"label"_s, u"small"_s}, {u"width"_s, -5e12}}));
+    QVERIFY(negative);
+    QVERIFY(window(u"small"_s));
+    QCOMPARE(window(u"small"_s)->width(), window(u"small"_s)->minimumSizeHint().width()); // its content's
+    QCOMPARE(window(u"small"_s)->height(), 600);
+    QVERIFY(window(u"small"_s)->close());
 }
 
 void TestWindows::lastWindowClosed() {
