@@ -21,4 +21,8 @@ QString startFailureReport(const StartFailure& failure);
 // status 101.
 [[noreturn]] void failStart(const StartFailure& failure);
 
+// From now on, a failure that escapes (an exception that nothing catches, on any thread) is
+// reported the same way, naming its thread, and ends the process with status 101.
+void reportEscapedFailures();
+
 } // namespace host

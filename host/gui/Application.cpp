@@ -84,6 +84,7 @@ std::expected<void, QString> nativeOpener(const QUrl& address) {
 } // namespace
 
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv) {
+    reportEscapedFailures();
     previousHandler = qInstallMessageHandler(startMessageHandler);
     guardingStart = true;
     startPlace = std::source_location::current();

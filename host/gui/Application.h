@@ -11,7 +11,8 @@
 namespace host {
 
 // Creates the Qt application. When Qt cannot start (no display, no platform plugin) the
-// process ends with status 101 and the start-failure report on the standard error stream.
+// process ends with status 101 and the start-failure report on the standard error stream; so
+// does it, from then on, when an exception escapes on any thread.
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
 
 // Starts the application on the existing QApplication, in this order: runs the SQL bridge's
