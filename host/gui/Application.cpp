@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <memory>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace host {
@@ -65,13 +68,21 @@ void nativeSaveDialog(const SaveDialogRequest& request, SaveDialogDone done) {
         if (!request.filters.first().extensions.isEmpty())
             dialog->setDefaultSuffix(request.filters.first().extensions.first());
     }
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [done, answered](std::optional<QString> path) {
+        if (std::exchange(*answered, true))
+            return;
+        done(std::move(path));
+    };
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, finish](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
-            done(QDir::toNativeSeparators(chosen.first()));
+            finish(QDir::toNativeSeparators(chosen.first()));
         else
-            done(std::nullopt);
+            finish(std::nullopt);
     });
+    // A dialog that goes with its window, unfinished, counts as cancelled.
+    QObject::connect(dialog, &QObject::destroyed, qApp, [finish] { finish(std::nullopt); });
     dialog->open();
 }
 

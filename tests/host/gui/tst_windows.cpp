@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QScreen>
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void mainWindow();
     void interfaceAssetsLoaded();
     void viewerWindow();
+    void nativeSaveDialog_data();
+    void nativeSaveDialog();
     void labelInUseIsRefused();
     void refusedLabel();
     void navigateMakesAFreshRoot();
@@ -127,6 +130,41 @@ void TestWindows::viewerWindow() {
     QCOMPARE(pdf->address(), QUrl(u"http://lumbra.localhost/pdfview?url=blob:http://lumbra.localhost/1"_s));
     QCOMPARE(m_made.last().label, u"pdf-view"_s);
     QCOMPARE(pdf->windowIcon().pixmap(32, 32).toImage().pixelColor(0, 0), QColor(Qt::white));
+}
+
+void TestWindows::nativeSaveDialog_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("chosen"); // else null, as on cancel
+    QTest::newRow("saved") << u"accept"_s << true;
+    QTest::newRow("cancelled") << u"reject"_s << false;
+    QTest::newRow("gone with its window") << u"delete"_s << false;
+}
+
+// The application's own dialog (not a stand-in): every way it ends answers the request.
+void TestWindows::nativeSaveDialog() {
+    QFETCH(QString, action);
+    QFETCH(bool, chosen);
+    const QString path = m_dir.filePath(u"bon-de-commande.csv"_s);
+    QFuture<host::Reply> future = host::saveFileDialog(path, u"CSV"_s, {u"csv"_s});
+    QPointer<QFileDialog> dialog;
+    QTRY_VERIFY([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(widget); d && d->isVisible())
+                dialog = d;
+        return !dialog.isNull();
+    }());
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->nameFilters(), QStringList{u"CSV (*.csv)"_s});
+    if (action == u"accept"_s)
+        static_cast<QDialog*>(dialog.data())->accept(); // QFileDialog::accept, as the Save button
+    else if (action == u"reject"_s)
+        dialog->reject();
+    else
+        delete dialog.data();
+    QTRY_VERIFY(future.isFinished());
+    QVERIFY(!future.isCanceled());
+    QCOMPARE(future.result(), host::Reply(chosen ? QJsonValue(path) : QJsonValue()));
+    QTRY_VERIFY(dialog.isNull());
 }
 
 void TestWindows::labelInUseIsRefused() {
