@@ -376,16 +376,16 @@ void SortableTableView::applyColumns() {
     const int count = m_proxy->columnCount();
     QSet<int> sortable;
     for (int c = 0; c < count; ++c) {
-        const TableColumn spec = c < m_columns.size() ? m_columns[c] : TableColumn{};
-        if (spec.width == TableColumn::Stretch) {
+        const TableColumn column = c < m_columns.size() ? m_columns[c] : TableColumn{};
+        if (column.width == TableColumn::Stretch) {
             m_header->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else if (spec.width == TableColumn::Auto) {
+        } else if (column.width == TableColumn::Auto) {
             m_header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         } else {
             m_header->setSectionResizeMode(c, QHeaderView::Fixed);
-            m_header->resizeSection(c, spec.width);
+            m_header->resizeSection(c, column.width);
         }
-        if (spec.sortable)
+        if (column.sortable)
             sortable.insert(c);
     }
     m_header->setSortableSections(sortable);
