@@ -269,7 +269,9 @@ void SortHeader::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QHeaderView::keyPressEvent(event);
+    // The titles take no other key: the item view's own handling would search for a cell and
+    // select it through the selection model that the header shares with its table.
+    QWidget::keyPressEvent(event);
 }
 
 // ---- SortableTableView ----

@@ -237,6 +237,11 @@ private Q_SLOTS:
         QCOMPARE(header->sortOrder(), Qt::DescendingOrder);
         QTest::keyClick(header, Qt::Key_Return);
         QCOMPARE(header->sortSection(), -1);
+        // Other keys on a title leave the rows alone: no cell is marked.
+        for (Qt::Key key : {Qt::Key_V, Qt::Key_Down, Qt::Key_End, Qt::Key_Space})
+            QTest::keyClick(header, key);
+        QVERIFY(!table->view()->selectionModel()->hasSelection());
+        QCOMPARE(header->focusedSection(), 2);
         // Past the last title the focus leaves the header.
         QTest::keyClick(header, Qt::Key_Tab);
         QVERIFY(!header->hasFocus());
