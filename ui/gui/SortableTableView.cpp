@@ -346,8 +346,16 @@ SortableTableView::SortableTableView(QWidget* parent)
     });
     connect(m_proxy, &QAbstractItemModel::columnsInserted, this, &SortableTableView::applyColumns);
     connect(m_proxy, &QAbstractItemModel::columnsRemoved, this, &SortableTableView::applyColumns);
-    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &SortableTableView::rowsChanged);
-    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &SortableTableView::rowsChanged);
+    for (auto rows : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_proxy, rows, this, [this] {
+            fitColumns();
+            rowsChanged();
+        });
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    fitColumns();
+            });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const int row = sourceRow(index);
         if (row >= 0)
@@ -385,7 +393,6 @@ void SortableTableView::applyColumns() {
             m_header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         } else {
             m_header->setSectionResizeMode(c, QHeaderView::Fixed);
-            m_header->resizeSection(c, column.width);
         }
         if (column.sortable)
             sortable.insert(c);
@@ -393,6 +400,76 @@ void SortableTableView::applyColumns() {
     m_header->setSortableSections(sortable);
     if (m_header->sortSection() >= count)
         m_header->setSort(-1);
+    fitColumns();
+}
+
+void SortableTableView::fitColumns() {
+    const int count = m_proxy->columnCount();
+    for (int c = 0; c < std::min(count, int(m_columns.size())); ++c) {
+        const TableColumn& column = m_columns[c];
+        if (column.width < 0)
+            continue;
+        // A column that must not cut its text grows to its widest text.
+        const int width = column.elide ? column.width : std::max(column.width, widestText(c));
+        if (m_header->sectionSize(c) != width)
+            m_header->resizeSection(c, width);
+    }
+}
+
+int SortableTableView::widestText(int column) const {
+    const QAbstractItemModel* model = m_proxy->sourceModel();
+    if (!model)
+        return 0;
+    // Only the texts that can be the widest are measured: for numbers those of the greatest
+    // and the least value (and any not finite), for texts the longest ones.
+    QList<int> measured;
+    int greatest = -1, least = -1;
+    double high = 0, low = 0;
+    QList<QString> longest;
+    qsizetype length = 0;
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = model->index(r, column);
+        const QVariant value = index.data(SortRole);
+        if (isNumber(value)) {
+            const double x = value.toDouble();
+            if (!std::isfinite(x)) {
+                if (measured.size() < 3)
+                    measured.append(r);
+            } else if (greatest < 0) {
+                greatest = least = r;
+                high = low = x;
+            } else if (x > high) {
+                greatest = r;
+                high = x;
+            } else if (x < low) {
+                least = r;
+                low = x;
+            }
+            continue;
+        }
+        QString text = index.data().toString();
+        if (text.size() + 1 < length)
+            continue;
+        if (text.size() > length + 1)
+            longest.clear();
+        length = std::max(length, text.size());
+        longest.append(std::move(text));
+    }
+    for (int r : {greatest, least})
+        if (r >= 0)
+            measured.append(r);
+    for (int r : std::as_const(measured))
+        longest.append(model->index(r, column).data().toString());
+
+    // Highlighted rows are semibold, so every text is measured so.
+    QFont semibold = font();
+    semibold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(semibold);
+    int widest = 0;
+    for (const QString& text : std::as_const(longest))
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return widest == 0 ? 0 : widest + 2 * CellPadding;
 }
 
 void SortableTableView::setMaxBodyHeight(int px) {

@@ -94,7 +94,9 @@ struct TableColumn {
     static constexpr int Auto = -2;    // as wide as the content (measures every row: short tables only)
     int width = Stretch;
     bool sortable = false;
-    bool elide = true; // cut with an ellipsis at the cell's edge; false: shown whole on one line
+    // Cut with an ellipsis at the cell's edge; false: shown whole on one line, a fixed width
+    // growing to the widest text when that needs more.
+    bool elide = true;
 };
 
 class SortableTableView : public QTableView {
@@ -145,6 +147,8 @@ private:
     // The view always shows its own proxy; give the rows with setSourceModel.
     using QTableView::setModel;
     void applyColumns();
+    void fitColumns();
+    int widestText(int column) const;
     void rowsChanged();
     void setHoverRow(int row);
     void paintEmptyState(QPainter& painter) const;

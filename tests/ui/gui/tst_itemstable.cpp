@@ -177,6 +177,38 @@ private Q_SLOTS:
         QCOMPARE(table.view()->model()->index(0, 3).data().toString(), text);
     }
 
+    // A quantity too wide for its 64 px column widens the column rather than losing digits.
+    void wideAmountsShowWhole() {
+        Selection query;
+        query.insert(u"A1"_s, line(u"A1"_s, u"\u00c9crou"_s, 1000000));
+        ItemsTable table;
+        table.setRows(QList<KitLine>{line(u"A1"_s, u"\u00c9crou"_s, 120000000), line(u"B2"_s, u"Vis"_s, 2)});
+        table.setQuery(query);
+        table.setRowHighlight([](const KitLine& row, int) { return row.item.id == u"A1"_s; });
+        table.resize(600, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QHeaderView* header = table.view()->horizontalHeader();
+        QFont bold = table.view()->font();
+        bold.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(bold);
+        const auto needed = [&](const QString& text) {
+            return metrics.horizontalAdvance(text) + 2 * SortableTableView::CellPadding;
+        };
+        QVERIFY2(header->sectionSize(ItemsTableModel::QtyColumn) >= needed(u"120 000 000"_s),
+                 qPrintable(QString::number(header->sectionSize(ItemsTableModel::QtyColumn))));
+        QVERIFY(header->sectionSize(ItemsTableModel::OrderedColumn) >= needed(u"1 000 000"_s));
+        QCOMPARE(header->sectionSize(ItemsTableModel::CodeColumn), 138);
+        QCOMPARE(header->sectionSize(ItemsTableModel::NameColumn),
+                 table.view()->viewport()->width() - header->sectionSize(ItemsTableModel::QtyColumn) -
+                     header->sectionSize(ItemsTableModel::OrderedColumn) - 138);
+        // Short amounts again: the stated widths.
+        table.setQuery(Selection{});
+        QCOMPARE(header->sectionSize(ItemsTableModel::OrderedColumn), 64);
+        table.setRows(QList<KitLine>{line(u"B2"_s, u"Vis"_s, 2)});
+        QCOMPARE(header->sectionSize(ItemsTableModel::QtyColumn), 64);
+    }
+
     void sortCycle() {
         ItemsTable table;
         table.setRows(fourRows);
