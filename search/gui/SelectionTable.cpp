@@ -255,6 +255,23 @@ void SelectionTable::syncWidgets() {
             }
         }
     }
+    orderTabs();
+}
+
+void SelectionTable::orderTabs() {
+    // The widgets come and go with the rows in view, in no particular order; Tab walks them
+    // as the rows show, after the titles.
+    QList<QPersistentModelIndex> cells = m_open;
+    std::sort(cells.begin(), cells.end(), [](const QPersistentModelIndex& a, const QPersistentModelIndex& b) {
+        return std::pair(a.row(), a.column()) < std::pair(b.row(), b.column());
+    });
+    QWidget* previous = horizontalHeader();
+    for (const QPersistentModelIndex& index : std::as_const(cells)) {
+        if (QWidget* widget = index.isValid() ? indexWidget(index) : nullptr) {
+            setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
 }
 
 QModelIndex SelectionTable::viewIndexOf(const QString& code, int column) const {

@@ -57,6 +57,7 @@ protected:
 
 private:
     void syncWidgets();
+    void orderTabs();
     void scheduleSync();
     QModelIndex viewIndexOf(const QString& code, int column) const;
 

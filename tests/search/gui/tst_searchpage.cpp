@@ -295,6 +295,38 @@ private Q_SLOTS:
         QCOMPARE(page()->selectionTable()->qtyInput(u"A7"_s)->text(), QtyInput::quantityText(qty));
     }
 
+    // Tab walks the rows' boxes and delete buttons in the order the rows show.
+    void tabFollowsTheRows() {
+        select({u"A7"_s, u"12"_s, u"B3"_s});
+        SelectionTable* table = page()->selectionTable();
+        auto walk = [&](const QString& from, int steps) {
+            QWidget* start = table->qtyInput(from);
+            start->setFocus(Qt::TabFocusReason);
+            QStringList seen;
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* focus = QApplication::focusWidget();
+                QString name = u"?"_s;
+                for (const QString& code : tableCodes()) {
+                    if (focus == table->qtyInput(code))
+                        name = code + u" qty"_s;
+                    else if (focus == table->deleteButton(code))
+                        name = code + u" delete"_s;
+                }
+                seen.append(name);
+            }
+            return seen;
+        };
+        QTRY_VERIFY(table->qtyInput(u"B3"_s));
+        QCOMPARE(walk(u"12"_s, 5),
+                 (QStringList{u"12 delete"_s, u"A7 qty"_s, u"A7 delete"_s, u"B3 qty"_s, u"B3 delete"_s}));
+        table->sortHeader()->setSort(SelectionModel::CodeColumn, Qt::DescendingOrder);
+        QTRY_COMPARE(walk(u"B3"_s, 5),
+                     (QStringList{u"B3 delete"_s, u"A7 qty"_s, u"A7 delete"_s, u"12 qty"_s, u"12 delete"_s}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), table->qtyInput(u"12"_s));
+    }
+
     void deleteButtonRemovesItsRow() {
         select({u"B3"_s, u"A7"_s});
         QAbstractButton* remove = nullptr;
