@@ -94,9 +94,7 @@ QFuture<Reply> Channel::dispatch(const Route* route, const QString& refusal, con
     Responder responder(app && QThread::currentThread() == app->thread());
     QFuture<Reply> future = responder.future();
     if (!route) {
-        // Refusals are answered later too, so callers see one behaviour.
-        QMetaObject::invokeMethod(
-            this, [responder, refusal] { responder.fail(refusal); }, Qt::QueuedConnection);
+        responder.fail(refusal); // delivered like any other answer
         return future;
     }
     Handler handler = route->handler;

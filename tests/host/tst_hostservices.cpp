@@ -141,20 +141,24 @@ void TestHostServices::answersComeFromTheEventLoop() {
 }
 
 void TestHostServices::answersReachAThreadWithoutEventLoop() {
-    std::optional<host::Reply> reply;
+    std::optional<host::Reply> answer, refusal;
     QThread* thread = QThread::create([&] {
-        QFuture<host::Reply> future = host::Channel::instance().request(u"App"_s, u"name"_s, {});
-        QDeadlineTimer deadline(5000);
-        while (!future.isFinished() && !deadline.hasExpired())
-            QThread::msleep(5);
-        if (future.isFinished())
-            reply = future.result();
+        const auto ask = [](const QString& module, const QString& command) -> std::optional<host::Reply> {
+            QFuture<host::Reply> future = host::Channel::instance().request(module, command, {});
+            QDeadlineTimer deadline(5000);
+            while (!future.isFinished() && !deadline.hasExpired())
+                QThread::msleep(5);
+            return future.isFinished() ? std::optional(future.result()) : std::nullopt;
+        };
+        answer = ask(u"App"_s, u"name"_s);
+        refusal = ask(u"Clipboard"_s, u"readText"_s);
     });
     thread->start();
-    QVERIFY(thread->wait(10000));
+    QVERIFY(thread->wait(20000));
     delete thread;
-    QVERIFY(reply);
-    QCOMPARE(reply->value(), QJsonValue(u"lumbra"_s));
+    QVERIFY(answer && refusal);
+    QCOMPARE(answer->value(), QJsonValue(u"lumbra"_s));
+    QCOMPARE(refusal->error(), u"The `Clipboard` module is not enabled"_s);
 }
 
 void TestHostServices::writeFile_data() {
