@@ -57,3 +57,30 @@ add_custom_command(
   COMMENT "Packing the interface's assets"
   VERBATIM)
 target_sources(lumbra_core PRIVATE ${lumbra_asset_table})
+
+# Windows builds: the executable's version resource (product name and version only). The
+# executable is defined after this file, so the resource joins it at the end of the project.
+if(WIN32)
+  set(lumbra_version_rc ${CMAKE_BINARY_DIR}/generated/host/version.rc)
+  file(CONFIGURE OUTPUT ${lumbra_version_rc} CONTENT [[
+1 VERSIONINFO
+FILEVERSION @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0
+PRODUCTVERSION @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904B0"
+    BEGIN
+      VALUE "ProductName", "lumbra"
+      VALUE "ProductVersion", "@PROJECT_VERSION@"
+      VALUE "FileVersion", "@PROJECT_VERSION@"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+]] @ONLY)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL target_sources lumbra PRIVATE ${lumbra_version_rc})
+endif()
