@@ -2,6 +2,7 @@
 
 #include "host/Channel.h"
 #include "host/DocumentFolder.h"
+#include "host/JsonText.h"
 #include "ui/Log.h"
 #include "ui/NumberText.h"
 
@@ -13,10 +14,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <latch>
 #include <limits>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -119,10 +122,16 @@ host::Channel& channel() {
 
 // The request that an operation runs once its database is loaded.
 struct Statement {
-    QString command; // "select" or "execute"
-    QString query;
-    QJsonArray values;
+    QString command;  // "select" or "execute"
+    QJsonObject args; // db, query and values
 };
+// Makes the statement for the loaded database's key.
+using StatementMaker = std::function<std::expected<Statement, QString>(const QJsonValue& db)>;
+
+Statement selectStatement(const QJsonValue& db, const QString& query) {
+    return Statement{u"select"_s,
+                     QJsonObject{{u"db"_s, db}, {u"query"_s, query}, {u"values"_s, QJsonArray()}}};
+}
 
 // Hooks for the debug lines of each step.
 struct Steps {
@@ -135,7 +144,7 @@ struct Steps {
 // The shape of every operation: the Documents folder and the path, load, one statement, close
 // without a key (not awaited). A failing step ends the operation with its error; the steps
 // after it, the close included, do not run.
-QFuture<Reply> withDatabase(std::function<std::expected<Statement, QString>()> statement, Steps steps) {
+QFuture<Reply> withDatabase(StatementMaker statement, Steps steps) {
     return host::documentFolder()
         .then(pool(),
               [statement, steps](Reply folder) -> QFuture<Reply> {
@@ -150,13 +159,11 @@ QFuture<Reply> withDatabase(std::function<std::expected<Statement, QString>()> s
                                 if (!loaded)
                                     return ready(loaded);
                                 steps.loaded();
-                                const auto st = statement();
+                                const auto st = statement(*loaded);
                                 if (!st)
                                     return ready(std::unexpected(st.error()));
-                                const QJsonObject args{
-                                    {u"db"_s, *loaded}, {u"query"_s, st->query}, {u"values"_s, st->values}};
                                 return channel()
-                                    .request(u"plugin:sql|"_s + st->command, args)
+                                    .request(u"plugin:sql|"_s + st->command, st->args)
                                     .then(pool(), [steps](Reply reply) {
                                         if (!reply)
                                             return reply;
@@ -259,27 +266,32 @@ double numberFromText(const QString& text) {
     return negative ? -value : value;
 }
 
-// Runs work(begin, end) over [0, count) in blocks, on the catalogue's own threads and this one,
-// and returns when every block is done. The blocks must not touch each other's data.
-void inBlocks(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work) {
-    constexpr qsizetype kBlock = 2048;
+// The catalogue's own threads, for work that the operations share out.
+QThreadPool& catalogueThreads() {
     static QThreadPool* threads = [] {
         auto* pool = new QThreadPool;
         pool->setObjectName(u"catalogue"_s);
         return pool;
     }();
-    const qsizetype blocks = (count + kBlock - 1) / kBlock;
+    return *threads;
+}
+
+// Runs work(begin, end) over [0, count) in blocks, on the catalogue's own threads and this one,
+// and returns when every block is done. The blocks must not touch each other's data.
+void inBlocks(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work,
+              qsizetype block = 2048) {
+    const qsizetype blocks = (count + block - 1) / block;
     if (blocks <= 1) {
         work(0, count);
         return;
     }
     std::latch done(blocks - 1);
     for (qsizetype b = 1; b < blocks; ++b)
-        threads->start([&work, &done, b, count] {
-            work(b * kBlock, std::min(count, (b + 1) * kBlock));
+        catalogueThreads().start([&work, &done, b, block, count] {
+            work(b * block, std::min(count, (b + 1) * block));
             done.count_down();
         });
-    work(0, kBlock);
+    work(0, block);
     done.wait();
 }
 
@@ -446,25 +458,57 @@ std::expected<ItemList, QString> itemsFromRows(const QJsonArray& rows) {
     return out;
 }
 
-std::expected<ReplaceBatch, QString> replaceBatch(const QJsonValue& kitList) {
-    static const QString kBegin = u"BEGIN IMMEDIATE;"_s;
-    static const QString kDeletes = u"\nDELETE FROM kits_items;\nDELETE FROM items;\nDELETE FROM kits;"_s;
-    // Compact texts: the statements are repeated for every kit and line.
-    static const QString kKit =
-        u"\nINSERT INTO kits(id,name,price,is_new,family)VALUES(?,?,?,?,?)ON CONFLICT(id)DO UPDATE "
-        "SET name=excluded.name,price=excluded.price,is_new=excluded.is_new,"
-        "family=excluded.family;"_s;
-    static const QString kItem = u"\nINSERT INTO items(id,name,price)VALUES(?,?,?)ON CONFLICT(id)DO UPDATE "
-                                 "SET name=excluded.name,price=excluded.price;"_s;
-    static const QString kLine =
-        u"\nINSERT INTO kits_items(kitId,itemId,qty)VALUES(?,?,?)ON CONFLICT(kitId,itemId)DO "
-        "UPDATE SET qty=excluded.qty;"_s;
-    static const QString kCommit = u"\nCOMMIT;"_s;
+namespace {
 
-    const QString invalid = u"Liste de kits invalide : "_s;
-    if (!kitList.isArray())
-        return std::unexpected(invalid + u"ce n'est pas une liste de kits"_s);
-    const QJsonArray kits = kitList.toArray();
+// The statements of a replacement; the kit statement is repeated for every kit and the pair of
+// line statements for every line. The text has no line breaks: it travels as one JSON string,
+// which is read fastest without escapes.
+constexpr std::string_view kBeginAndDeletes =
+    "BEGIN IMMEDIATE;DELETE FROM kits_items;DELETE FROM items;DELETE FROM kits;";
+constexpr std::string_view kKitUpsert =
+    "INSERT INTO kits(id,name,price,is_new,family)VALUES(?,?,?,?,?)ON CONFLICT(id)DO UPDATE SET "
+    "name=excluded.name,price=excluded.price,is_new=excluded.is_new,family=excluded.family;";
+constexpr std::string_view kLineUpserts =
+    "INSERT INTO items(id,name,price)VALUES(?,?,?)ON CONFLICT(id)DO UPDATE SET "
+    "name=excluded.name,price=excluded.price;"
+    "INSERT INTO kits_items(kitId,itemId,qty)VALUES(?,?,?)ON CONFLICT(kitId,itemId)DO UPDATE SET "
+    "qty=excluded.qty;";
+constexpr std::string_view kCommit = "COMMIT;";
+
+// The values of a run of kits as JSON text, each followed by a comma; the values that the text
+// cannot carry, by their place in the run, to be set afterwards; the run's first fault.
+struct KitValues {
+    QByteArray text;
+    qsizetype count = 0;
+    QList<std::pair<qsizetype, QJsonValue>> later;
+    QString fault;
+
+    // Adds a value; answers where its text lies, for a value that comes again.
+    std::pair<qsizetype, qsizetype> add(const QJsonValue& value) {
+        const qsizetype start = text.size();
+        if (!host::json::appendValue(text, value)) {
+            text += "null";
+            later.append({count, value});
+        }
+        const qsizetype end = text.size();
+        text += ',';
+        ++count;
+        return {start, end};
+    }
+    // A text value once more, as written before.
+    void again(std::pair<qsizetype, qsizetype> span) {
+        text.append(text.constData() + span.first, span.second - span.first); // a copy: append may move it
+        text += ',';
+        ++count;
+    }
+};
+
+// Checks the kits [begin, end) in order and writes their values in the order of their
+// placeholders: for a kit code, name, price, is_new and family; for each of its lines the
+// article's code, name and price, then the kit code, the article code and the quantity.
+KitValues kitValues(const QJsonArray& kits, qsizetype begin, qsizetype end) {
+    static const QString invalid = u"Liste de kits invalide : "_s;
+    static const QJsonValue otherFamily(u"Autres"_s);
     // Named only on failure: "kit n° 3 (K12)".
     auto kitRef = [](qsizetype k, const QJsonValue& code) {
         QString out = u"kit n° "_s + QString::number(k + 1);
@@ -475,61 +519,173 @@ std::expected<ReplaceBatch, QString> replaceBatch(const QJsonValue& kitList) {
     auto lineRef = [&kitRef](qsizetype p, qsizetype k, const QJsonValue& code) {
         return u"la ligne n° "_s + QString::number(p + 1) + u" du "_s + kitRef(k, code);
     };
-    // A value the service left out is bound as no value.
-    auto given = [](const QJsonValue& v) { return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v; };
 
-    ReplaceBatch batch;
-    batch.sql.reserve(kBegin.size() + kDeletes.size() +
-                      kits.size() * (kKit.size() + 10 * (kItem.size() + kLine.size())) + kCommit.size());
-    batch.sql += kBegin;
-    batch.sql += kDeletes;
-    for (qsizetype k = 0; k < kits.size(); ++k) {
+    KitValues out;
+    for (qsizetype k = begin; k < end; ++k) {
         const QJsonObject kit = kits.at(k).toObject();
         const QJsonValue code = kit.value("code"_L1);
-        if (!code.isString())
-            return std::unexpected(invalid + u"le "_s + kitRef(k, code) + u" n'a pas de code texte"_s);
+        if (!code.isString()) {
+            out.fault = invalid + u"le "_s + kitRef(k, code) + u" n'a pas de code texte"_s;
+            return out;
+        }
         const QJsonValue name = kit.value("name"_L1);
-        if (!name.isString())
-            return std::unexpected(invalid + u"le "_s + kitRef(k, code) + u" n'a pas de nom texte"_s);
+        if (!name.isString()) {
+            out.fault = invalid + u"le "_s + kitRef(k, code) + u" n'a pas de nom texte"_s;
+            return out;
+        }
         const QJsonValue family = kit.value("family"_L1);
-        if (!family.isString() && !family.isNull() && !family.isUndefined())
-            return std::unexpected(invalid + u"le "_s + kitRef(k, code) +
-                                   u" a une famille qui n'est pas un texte"_s);
+        if (!family.isString() && !family.isNull() && !family.isUndefined()) {
+            out.fault = invalid + u"le "_s + kitRef(k, code) + u" a une famille qui n'est pas un texte"_s;
+            return out;
+        }
         const QJsonValue products = kit.value("products"_L1);
-        if (!products.isArray())
-            return std::unexpected(invalid + u"le "_s + kitRef(k, code) + u" n'a pas de liste de produits"_s);
-        batch.sql += kKit;
-        batch.values.append(code);
-        batch.values.append(name);
-        batch.values.append(given(kit.value("price"_L1)));
-        batch.values.append(given(kit.value("is_new"_L1)));
-        batch.values.append(family.isString() ? family : QJsonValue(u"Autres"_s));
+        if (!products.isArray()) {
+            out.fault = invalid + u"le "_s + kitRef(k, code) + u" n'a pas de liste de produits"_s;
+            return out;
+        }
+        const auto kitCode = out.add(code);
+        out.add(name);
+        out.add(kit.value("price"_L1)); // a value left out binds as no value
+        out.add(kit.value("is_new"_L1));
+        out.add(family.isString() ? family : otherFamily);
         const QJsonArray entries = products.toArray();
         for (qsizetype p = 0; p < entries.size(); ++p) {
             const QJsonObject entry = entries.at(p).toObject();
             const QJsonValue productValue = entry.value("product"_L1);
-            if (!productValue.isObject())
-                return std::unexpected(invalid + lineRef(p, k, code) + u" n'a pas de produit"_s);
+            if (!productValue.isObject()) {
+                out.fault = invalid + lineRef(p, k, code) + u" n'a pas de produit"_s;
+                return out;
+            }
             const QJsonObject product = productValue.toObject();
             const QJsonValue productCode = product.value("code"_L1);
-            if (!productCode.isString())
-                return std::unexpected(invalid + lineRef(p, k, code) + u" a un produit sans code texte"_s);
+            if (!productCode.isString()) {
+                out.fault = invalid + lineRef(p, k, code) + u" a un produit sans code texte"_s;
+                return out;
+            }
             const QJsonValue productName = product.value("name"_L1);
-            if (!productName.isString())
-                return std::unexpected(invalid + lineRef(p, k, code) + u" a un produit ("_s +
-                                       productCode.toString() + u") sans nom texte"_s);
-            batch.sql += kItem;
-            batch.values.append(productCode);
-            batch.values.append(productName);
-            batch.values.append(given(product.value("price"_L1)));
-            batch.sql += kLine;
-            batch.values.append(code);
-            batch.values.append(productCode);
-            batch.values.append(given(entry.value("qty"_L1)));
+            if (!productName.isString()) {
+                out.fault = invalid + lineRef(p, k, code) + u" a un produit ("_s + productCode.toString() +
+                            u") sans nom texte"_s;
+                return out;
+            }
+            const auto articleCode = out.add(productCode);
+            out.add(productName);
+            out.add(product.value("price"_L1));
+            out.again(kitCode);
+            out.again(articleCode);
+            out.add(entry.value("qty"_L1));
         }
     }
-    batch.sql += kCommit;
-    return batch;
+    return out;
+}
+
+// {"db": db, "query": the replacement's SQL text, "values": []}: the values are set in later.
+QByteArray queryText(const QJsonValue& db, const QJsonArray& kits) {
+    std::vector<qsizetype> linesOfKit;
+    linesOfKit.reserve(size_t(kits.size()));
+    qsizetype lines = 0;
+    for (const QJsonValue& kit : kits)
+        lines += linesOfKit.emplace_back(kit.toObject().value("products"_L1).toArray().size());
+    QByteArray out;
+    out += "{\"db\":";
+    if (!host::json::appendValue(out, db))
+        out += "null";
+    out += ",\"query\":\"";
+    qsizetype at = out.size();
+    out.resize(at + qsizetype(kBeginAndDeletes.size() + kCommit.size()) +
+               kits.size() * qsizetype(kKitUpsert.size()) + lines * qsizetype(kLineUpserts.size()));
+    char* p = out.data();
+    auto put = [p, &at](std::string_view text) {
+        std::memcpy(p + at, text.data(), text.size());
+        at += qsizetype(text.size());
+    };
+    put(kBeginAndDeletes);
+    for (const qsizetype n : linesOfKit) {
+        put(kKitUpsert);
+        for (qsizetype l = 0; l < n; ++l)
+            put(kLineUpserts);
+    }
+    put(kCommit);
+    out += "\",\"values\":[]}";
+    return out;
+}
+
+// The execute request of a replacement: db, one SQL text and the list of its values, every value
+// bound and nothing of the data in the text. The checks come first: at the first kit or line
+// at fault the list is refused with a text that names it.
+std::expected<QJsonObject, QString> replaceArguments(const QJsonValue& db, const QJsonValue& kitList) {
+    if (!kitList.isArray())
+        return std::unexpected(u"Liste de kits invalide : ce n'est pas une liste de kits"_s);
+    const QJsonArray kits = kitList.toArray();
+    // The values are written as JSON text on several threads and read by one parse, while another
+    // thread writes and reads the SQL text: far cheaper than appending 600,000 values one by one.
+    QJsonObject args;
+    QString queryUnreadable;
+    std::latch queryRead(1);
+    catalogueThreads().start([&] {
+        QJsonParseError error;
+        args = QJsonDocument::fromJson(queryText(db, kits), &error).object();
+        if (error.error != QJsonParseError::NoError)
+            queryUnreadable = error.errorString();
+        queryRead.count_down();
+    });
+    struct Waiter { // every return waits for the thread above, which works on this frame
+        std::latch& done;
+        ~Waiter() { done.wait(); }
+    } waiter{queryRead};
+
+    constexpr qsizetype kKitsPerBlock = 256;
+    std::vector<KitValues> blocks(
+        size_t(std::max<qsizetype>(1, (kits.size() + kKitsPerBlock - 1) / kKitsPerBlock)));
+    inBlocks(
+        kits.size(),
+        [&](qsizetype begin, qsizetype end) {
+            blocks[size_t(begin / kKitsPerBlock)] = kitValues(kits, begin, end);
+        },
+        kKitsPerBlock);
+    qsizetype size = 2;
+    for (const KitValues& block : blocks) {
+        if (!block.fault.isEmpty())
+            return std::unexpected(block.fault);
+        size += block.text.size();
+    }
+    QByteArray text;
+    text.reserve(size);
+    text += '[';
+    for (KitValues& block : blocks) {
+        text += block.text;
+        block.text = QByteArray();
+    }
+    if (text.endsWith(','))
+        text.chop(1);
+    text += ']';
+    // Only a fault of the writers above could make either text unreadable.
+    const QString unreadable = u"Liste de kits illisible : "_s;
+    QJsonParseError error;
+    QJsonArray values = QJsonDocument::fromJson(text, &error).array();
+    text = QByteArray();
+    if (error.error != QJsonParseError::NoError)
+        return std::unexpected(unreadable + error.errorString());
+    qsizetype offset = 0;
+    for (const KitValues& block : blocks) {
+        for (const auto& [at, value] : block.later)
+            values.replace(offset + at, value);
+        offset += block.count;
+    }
+    queryRead.wait();
+    if (!queryUnreadable.isEmpty())
+        return std::unexpected(unreadable + queryUnreadable);
+    args[u"values"_s] = values;
+    return args;
+}
+
+} // namespace
+
+std::expected<ReplaceBatch, QString> replaceBatch(const QJsonValue& kitList) {
+    const auto args = replaceArguments(QJsonValue(QJsonValue::Null), kitList);
+    if (!args)
+        return std::unexpected(args.error());
+    return ReplaceBatch{args->value(u"query").toString(), args->value(u"values").toArray()};
 }
 
 QFuture<std::expected<KitList, QString>> loadKits() {
@@ -541,11 +697,7 @@ QFuture<std::expected<KitList, QString>> loadKits() {
         steps.loaded = [] { qCDebug(lumbraLog).noquote() << "loaded"; };
         steps.answered = [] { qCDebug(lumbraLog).noquote() << "query done"; };
         steps.closed = [] { qCDebug(lumbraLog).noquote() << "closed"; };
-        return withDatabase(
-                   [] {
-                       return Statement{u"select"_s, kKitsQuery, {}};
-                   },
-                   steps)
+        return withDatabase([](const QJsonValue& db) { return selectStatement(db, kKitsQuery); }, steps)
             .then(pool(), [](Reply reply) -> std::expected<KitList, QString> {
                 if (!reply)
                     return std::unexpected(reply.error());
@@ -572,11 +724,7 @@ QFuture<std::expected<ItemList, QString>> loadItems() {
         Steps steps;
         steps.pathFormed = [](const QString& path) { qCDebug(lumbraLog).noquote() << "path to db" << path; };
         steps.closed = [] { qCDebug(lumbraLog).noquote() << "Done"; };
-        return withDatabase(
-                   [] {
-                       return Statement{u"select"_s, kItemsQuery, {}};
-                   },
-                   steps)
+        return withDatabase([](const QJsonValue& db) { return selectStatement(db, kItemsQuery); }, steps)
             .then(pool(), [](Reply reply) -> std::expected<ItemList, QString> {
                 if (!reply)
                     return std::unexpected(reply.error());
@@ -589,11 +737,11 @@ QFuture<std::expected<ExecuteResult, QString>> replaceCatalogue(const QJsonValue
     return queued<ExecuteResult>([kitList] {
         Steps steps;
         steps.pathFormed = [](const QString& path) { qCDebug(lumbraLog).noquote() << "path to db" << path; };
-        auto statement = [kitList]() -> std::expected<Statement, QString> {
-            auto batch = replaceBatch(kitList);
-            if (!batch)
-                return std::unexpected(batch.error());
-            return Statement{u"execute"_s, std::move(batch->sql), std::move(batch->values)};
+        auto statement = [kitList](const QJsonValue& db) -> std::expected<Statement, QString> {
+            auto args = replaceArguments(db, kitList);
+            if (!args)
+                return std::unexpected(args.error());
+            return Statement{u"execute"_s, std::move(*args)};
         };
         return withDatabase(statement, steps)
             .then(pool(), [](Reply reply) -> std::expected<ExecuteResult, QString> {

@@ -3,6 +3,8 @@
 #include "host/Config.h"
 #include "ui/NumberText.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,6 +61,46 @@ std::expected<QString, QString> textArgument(const QJsonObject& args, QStringVie
     if (!value.isString())
         return std::unexpected(wrongArgument(key, command, u"a string"));
     return value.toString();
+}
+
+// A text argument as UTF-8, NUL-terminated. A long SQL text is not made a QString on its way:
+// the CBOR form of a text value is its UTF-8 bytes behind a short header, written in one pass.
+struct Utf8Text {
+    QByteArray buffer; // ends with the text
+    qsizetype offset = 0;
+    const char* data() const { return buffer.constData() + offset; }
+    qsizetype size() const { return buffer.size() - offset; }
+};
+
+std::expected<Utf8Text, QString> utf8Argument(const QJsonObject& args, const QString& key,
+                                              QStringView command) {
+    const QJsonValue value = args.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::unexpected(missingArgument(key, command));
+    if (!value.isString())
+        return std::unexpected(wrongArgument(key, command, u"a string"));
+    Utf8Text out{QCborMap::fromJsonObject(args).value(key).toCbor()};
+    // A text string: major type 3, its length in the low bits or in the 1, 2, 4 or 8 bytes after.
+    const auto* b = reinterpret_cast<const unsigned char*>(out.buffer.constData());
+    const qsizetype n = out.buffer.size();
+    qsizetype header = 0;
+    quint64 length = 0;
+    if (n >= 1 && (b[0] & 0xE0) == 0x60) {
+        const unsigned info = b[0] & 0x1F;
+        if (info < 24) {
+            header = 1;
+            length = info;
+        } else if (info <= 27 && n >= 1 + (qsizetype(1) << (info - 24))) {
+            header = 1 + (qsizetype(1) << (info - 24));
+            for (qsizetype i = 1; i < header; ++i)
+                length = length << 8 | b[i];
+        }
+    }
+    if (header > 0 && quint64(n - header) == length)
+        out.offset = header;
+    else
+        out = Utf8Text{value.toString().toUtf8()};
+    return out;
 }
 
 std::expected<QJsonArray, QString> valuesArgument(const QJsonObject& args, QStringView command) {
@@ -333,18 +375,18 @@ public:
             sqlite3_finalize(e->prepared.stmt);
     }
 
+    // The statement that followed the previous one last time is tried first: a long text
+    // mostly repeats a few statements in a fixed pattern.
     Prepared* find(const char* text, qsizetype available) {
-        if (available >= kPrefix) {
-            auto it = m_byPrefix.constFind(QByteArray::fromRawData(text, kPrefix));
-            if (it != m_byPrefix.cend())
-                for (Entry* e : *it)
-                    if (matches(*e, text, available))
-                        return &e->prepared;
+        if (m_last && m_last->next && matches(*m_last->next, text, available)) {
+            m_last = m_last->next;
+            return &m_last->prepared;
         }
-        for (Entry* e : m_short)
-            if (matches(*e, text, available))
-                return &e->prepared;
-        return nullptr;
+        Entry* e = lookup(text, available);
+        if (!e)
+            return nullptr;
+        follow(e);
+        return &e->prepared;
     }
 
     // Takes ownership of the statement.
@@ -357,6 +399,7 @@ public:
             m_byPrefix[e->text.left(kPrefix)].append(e);
         else
             m_short.append(e);
+        follow(e);
         return &e->prepared;
     }
 
@@ -365,15 +408,35 @@ private:
     struct Entry {
         QByteArray text;
         Prepared prepared;
+        Entry* next = nullptr; // the statement that came after this one last time
     };
     static bool matches(const Entry& e, const char* text, qsizetype available) {
         return e.text.size() <= available &&
                std::memcmp(e.text.constData(), text, size_t(e.text.size())) == 0;
     }
+    Entry* lookup(const char* text, qsizetype available) const {
+        if (available >= kPrefix) {
+            auto it = m_byPrefix.constFind(QByteArray::fromRawData(text, kPrefix));
+            if (it != m_byPrefix.cend())
+                for (Entry* e : *it)
+                    if (matches(*e, text, available))
+                        return e;
+        }
+        for (Entry* e : m_short)
+            if (matches(*e, text, available))
+                return e;
+        return nullptr;
+    }
+    void follow(Entry* e) {
+        if (m_last)
+            m_last->next = e;
+        m_last = e;
+    }
 
     std::vector<std::unique_ptr<Entry>> m_entries;
     QHash<QByteArray, QList<Entry*>> m_byPrefix;
     QList<Entry*> m_short;
+    Entry* m_last = nullptr;
 };
 
 // One statement's rows as records. Every row has the same keys, so each record starts as a copy
@@ -530,12 +593,11 @@ struct RunOutcome {
 // Runs every statement of the text in order on one connection, each prepared (or taken from
 // this run's cache) and stepped to its end before the next; the first failure ends the run.
 // Rows of every statement go to rows when given.
-std::expected<RunOutcome, QString> runStatements(sqlite3* db, const QString& query, const QJsonArray& values,
+std::expected<RunOutcome, QString> runStatements(sqlite3* db, const Utf8Text& sql, const QJsonArray& values,
                                                  QJsonArray* rows) {
-    const QByteArray sql = query.toUtf8();
-    if (std::memchr(sql.constData(), 0, size_t(sql.size())))
+    if (std::memchr(sql.data(), 0, size_t(sql.size())))
         return std::unexpected(u"the query holds a NUL character"_s);
-    const char* p = sql.constData();
+    const char* p = sql.data();
     const char* const end = p + sql.size();
     StatementCache cache;
     const BoundValues bound(values);
@@ -565,14 +627,17 @@ std::expected<RunOutcome, QString> runStatements(sqlite3* db, const QString& que
         }
         sqlite3_stmt* stmt = st->stmt;
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
+        // Every parameter is bound anew each time (NULL for no value), so nothing of an earlier
+        // run of the statement stays; parameters that no placeholder holds are never bound.
         for (const Prepared::Param& param : st->params) {
             const qsizetype at = param.bare >= 0 ? offset + param.bare : qsizetype(param.position) - 1;
-            if (at < 0 || at >= values.size())
-                continue; // no value: stays NULL
-            const std::optional<QByteArrayView> text = bound.text(at);
-            if (text && sqlite3_bind_text64(stmt, param.index, text->data(), sqlite3_uint64(text->size()),
-                                            SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+            const std::optional<QByteArrayView> text =
+                at >= 0 && at < values.size() ? bound.text(at) : std::optional<QByteArrayView>();
+            const int rc = text
+                               ? sqlite3_bind_text64(stmt, param.index, text->data(),
+                                                     sqlite3_uint64(text->size()), SQLITE_STATIC, SQLITE_UTF8)
+                               : sqlite3_bind_null(stmt, param.index);
+            if (rc != SQLITE_OK)
                 return std::unexpected(sqliteError(db));
         }
         offset += st->bareCount;
@@ -754,7 +819,7 @@ private:
         const auto db = database(args, command);
         if (!db)
             return std::unexpected(db.error());
-        const auto query = textArgument(args, u"query", command);
+        const auto query = utf8Argument(args, u"query"_s, command);
         if (!query)
             return std::unexpected(query.error());
         const auto values = valuesArgument(args, command);

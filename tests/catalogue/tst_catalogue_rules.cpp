@@ -3,10 +3,12 @@
 #include "catalogue/Database.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -291,6 +293,57 @@ private Q_SLOTS:
                                             u""_s}));
         QVERIFY(batch->sql.startsWith(u"BEGIN"_s));
         QVERIFY(batch->sql.endsWith(u"COMMIT;"_s));
+    }
+
+    void batchKeepsEveryValueAsGiven() {
+        // texts and numbers that need care on their way, each given back as it came
+        const QString lone = QChar(0xD800) + u"x"_s + QChar(0xDC00);
+        const QList<QJsonValue> texts{u"quote \" backslash \\ slash /"_s,
+                                      u"\x01\t\n\x1f\x7f"_s,
+                                      QString::fromUtf16(u"nul\0in", 6),
+                                      u"😀 l'été — ✓"_s,
+                                      lone,
+                                      u"\u2028\uFFFF\U0010FFFF"_s,
+                                      u""_s};
+        const QList<QJsonValue> numbers{0.1,
+                                        -0.0,
+                                        1e-7,
+                                        1e21,
+                                        9007199254740992.0,
+                                        9007199254740994.0,
+                                        qint64(9007199254740993),
+                                        qint64(-4611686018427387905),
+                                        1.7976931348623157e308,
+                                        5e-324,
+                                        std::numeric_limits<double>::infinity(),
+                                        true,
+                                        u"12.5"_s,
+                                        QJsonArray{1, u"x"_s},
+                                        QJsonObject{{u"k"_s, 2.5}},
+                                        QJsonValue::Null};
+        QJsonArray list;
+        QJsonArray expected;
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            const QJsonValue text = texts[i % texts.size()];
+            const QJsonValue number = numbers[i];
+            const QJsonValue code(u"K%1 "_s.arg(i) + text.toString());
+            const QJsonObject product{{u"code"_s, text}, {u"name"_s, text}, {u"price"_s, number}};
+            list.append(QJsonObject{
+                {u"code"_s, code},
+                {u"name"_s, text},
+                {u"price"_s, number},
+                {u"is_new"_s, number},
+                {u"family"_s, text},
+                {u"products"_s, QJsonArray{QJsonObject{{u"product"_s, product}, {u"qty"_s, number}}}}});
+            for (const QJsonValue& v :
+                 {code, text, number, number, text, text, text, number, code, text, number})
+                expected.append(v);
+        }
+        const auto batch = replaceBatch(list);
+        QVERIFY(batch.has_value());
+        QCOMPARE(batch->values, expected);
+        // held alike too: whole numbers as integers, the others as doubles
+        QCOMPARE(QJsonDocument(batch->values).toJson(), QJsonDocument(expected).toJson());
     }
 };
 
