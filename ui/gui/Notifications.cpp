@@ -104,7 +104,7 @@ protected:
             p.setBrush(QColor(0, 0, 0, 15));
             p.drawRoundedRect(box, 4, 4);
         }
-        if (hasFocus()) {
+        if (hasFocus() && m_keyboardFocus) {
             p.setPen(QPen(QColor(0x91, 0xCA, 0xFF), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box, 4, 4);
@@ -122,8 +122,15 @@ protected:
         }
         QAbstractButton::keyPressEvent(event);
     }
+    void focusInEvent(QFocusEvent* event) override {
+        // Marked for the keyboard's focus only: a window gives its first focusable widget
+        // the focus by itself, which on the catalogue's spinner is the first ×.
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
 
 private:
+    bool m_keyboardFocus = false;
 };
 
 QRectF cardShape(const QRect& r) {

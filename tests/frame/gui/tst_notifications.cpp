@@ -104,7 +104,23 @@ private Q_SLOTS:
         QTRY_COMPARE(host.cards().size(), 1);
         QCOMPARE(host.cards()[0]->message(), u"one"_s);
         QAbstractButton* cross = host.cards()[0]->closeButton();
-        cross->setFocus();
+        // The focus mark shows when the keyboard brought the focus, not when the window gave
+        // its first focusable widget the focus by itself.
+        const auto marked = [cross] {
+            const QImage image = cross->grab().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).blue() > 200 && image.pixelColor(x, y).red() < 200)
+                        return true;
+            return false;
+        };
+        cross->clearFocus();
+        cross->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(cross->hasFocus());
+        QVERIFY(!marked());
+        cross->clearFocus();
+        cross->setFocus(Qt::TabFocusReason);
+        QVERIFY(marked());
         QTest::keyClick(cross, Qt::Key_Return);
         QTRY_VERIFY(host.cards().isEmpty());
         QVERIFY(!host.notifications->stack()->isVisible());
