@@ -145,13 +145,29 @@ void CollapsiblePanel::setOpen(bool open) {
     m_open = open;
     if (open && !m_body && m_factory) {
         m_body = m_factory();
-        if (m_body)
+        if (m_body) {
             m_bodyLayout->addWidget(m_body);
+            placeBodyInTabOrder();
+        }
     }
     m_bodyBox->setVisible(open);
     m_header->update();
     update();
     Q_EMIT openChanged(open);
+}
+
+void CollapsiblePanel::placeBodyInTabOrder() {
+    // A body built now stands last in the window's focus chain, after the panels below this
+    // one; Tab reaches its widgets right after this header, in their own order.
+    QList<QWidget*> widgets;
+    for (QWidget* w = m_body->nextInFocusChain(); w != m_body; w = w->nextInFocusChain())
+        if (m_body->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            widgets.append(w);
+    QWidget* previous = m_header;
+    for (QWidget* w : std::as_const(widgets)) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void CollapsiblePanel::setLast(bool last) {

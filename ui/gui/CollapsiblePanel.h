@@ -52,6 +52,7 @@ protected:
 private:
     friend class CollapsibleGroup;
     void setLast(bool last);
+    void placeBodyInTabOrder();
 
     QWidget* m_header;
     QWidget* m_headerWidget = nullptr;

@@ -464,6 +464,31 @@ private Q_SLOTS:
         QVERIFY(!results->panel(u"A7"_s)->isOpen());
     }
 
+    // A panel's body, built when it first opens, comes next to its header for Tab.
+    void tabEntersAnOpenPanelsBody() {
+        select({u"A7"_s, u"12"_s});
+        page()->runQualitative();
+        SearchResults* results = page()->results();
+        QVERIFY(results->panels().size() >= 2);
+        CollapsiblePanel* first = results->panels()[0];
+        CollapsiblePanel* second = results->panels()[1];
+        clickHeader(second);
+        clickHeader(first);
+        QVERIFY(first->body() && second->body());
+        for (CollapsiblePanel* panel : {first, second}) {
+            panel->headerBar()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(panel->headerBar(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus && panel->body()->isAncestorOf(focus),
+                     focus ? focus->metaObject()->className() : "no focus");
+        }
+        // Backwards from the first widget of the body: its own header.
+        first->headerBar()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first->headerBar(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), first->headerBar());
+    }
+
     void compositionDialogFollowsTheSelection() {
         select({u"A7"_s});
         page()->runQualitative();
