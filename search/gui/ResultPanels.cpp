@@ -55,6 +55,8 @@ public:
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    // A long kit name wraps within the dialog's width.
+    label->setWordWrap(true);
     theme::setTextSize(label, theme::TextSize::ExtraLarge);
     theme::setWeight(label, theme::Weight::Semibold);
     return label;

@@ -522,6 +522,34 @@ private Q_SLOTS:
         composition->setOpen(false);
     }
 
+    // A long kit name wraps in the composition dialog's heading instead of running off the card.
+    void compositionHeadingWraps() {
+        auto kit = std::make_shared<Kit>();
+        kit->id = u"PL245"_s;
+        kit->name = u"Kit tr\u00e8s complet d'installation \u00e9lectrique pour maison individuelle "
+                    "avec tableau, protections et accessoires de pose"_s;
+        kit->price = 10;
+        kit->items.insert(u"A7"_s, KitLine{Item{u"A7"_s, u"Vis \u00e0 bois"_s, 0.5}, 4});
+        root->resize(700, 800);
+        ModalButton button(
+            new QPushButton(u"Voir"_s), [kit] { return KitsTable::makeComposition(*kit, Selection()); },
+            page());
+        button.setOpen(true);
+        QLabel* heading = button.content()->findChild<QLabel*>();
+        QVERIFY(heading);
+        QCOMPARE(heading->text(), kit->id + u": "_s + kit->name);
+        QWidget* card = button.dialog()->card();
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(card->width(), 700 - 32);
+        const QRect shown(heading->mapTo(card, QPoint(0, 0)), heading->size());
+        QVERIFY2(shown.right() < card->width(), qPrintable(QString::number(shown.right())));
+        // The whole text shows: on one line when it fits, else wrapped within the label.
+        const bool oneLine = heading->fontMetrics().horizontalAdvance(heading->text()) <= heading->width();
+        QVERIFY(oneLine ||
+                (heading->wordWrap() && heading->height() >= heading->heightForWidth(heading->width())));
+        button.setOpen(false);
+    }
+
     void onlyTheRowsInViewHaveWidgets() {
         Selection many;
         for (int i = 0; i < 200; ++i) {
