@@ -256,6 +256,7 @@ BestKitBody::BestKitBody(QWidget* parent)
     row->setContentsMargins(0, 0, theme::gapMedium, 0);
     row->setSpacing(theme::gapMedium);
     m_kitLabel->setTextFormat(Qt::PlainText);
+    m_kitLabel->setWordWrap(true);
     for (QWidget* w : {static_cast<QWidget*>(m_kitLabel), static_cast<QWidget*>(m_price)})
         theme::setWeight(w, theme::Weight::Bold);
     row->addWidget(m_kitLabel, 1);

@@ -100,6 +100,7 @@ SearchResults::Panel SearchResults::makePanel(const QString& key) {
     row->setSpacing(theme::gapMedium);
     made.title = new QLabel(header);
     made.title->setTextFormat(Qt::PlainText);
+    made.title->setWordWrap(true); // a long article name wraps, the card keeps its width
     theme::setWeight(made.title, theme::Weight::Bold);
     row->addWidget(made.title, 1);
     if (m_mode == ResultsMode::Qualitative) {

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using testsupport::kit;
@@ -548,6 +549,39 @@ private Q_SLOTS:
         QVERIFY(oneLine ||
                 (heading->wordWrap() && heading->height() >= heading->heightForWidth(heading->width())));
         button.setOpen(false);
+    }
+
+    // Long article and kit names wrap in a quantitative panel: a narrow card keeps its width.
+    void longNamesWrapInAQuantitativePanel() {
+        const QString longName =
+            u"Kit tr\u00e8s complet d'installation \u00e9lectrique pour maison individuelle avec tableau"_s;
+        auto kit = std::make_shared<Kit>();
+        kit->id = u"PL245"_s;
+        kit->name = longName;
+        kit->price = 10;
+        const Item item{u"V9"_s, u"Tige filet\u00e9e M8 "_s + longName, 2.4};
+        kit->items.insert(u"V9"_s, KitLine{item, 100});
+        BestKitMap best;
+        best.insert(u"V9"_s, BestKit{item, kit});
+        const Selection selection;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* results = new SearchResults(&selection, &window);
+        layout->addWidget(results);
+        results->setResults(ResultsMode::Quantitative, nullptr, &best);
+        results->panels()[0]->setOpen(true);
+        window.resize(420, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.minimumSizeHint().width() <= 420);
+        auto* body = qobject_cast<BestKitBody*>(results->panels()[0]->body());
+        QVERIFY(body);
+        const QLabel* title = results->panels()[0]->headerWidget()->findChild<QLabel*>();
+        for (const QLabel* label : {title, static_cast<const QLabel*>(body->kitLabel())}) {
+            QVERIFY(label->wordWrap());
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        }
+        QCOMPARE(body->kitLabel()->text(), u"PL245 - "_s + longName);
     }
 
     void onlyTheRowsInViewHaveWidgets() {
