@@ -3,7 +3,9 @@
 #include "host/gui/Windows.h"
 #include "ui/gui/Theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
@@ -11,6 +13,32 @@
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Enter on a focused button presses it, as Space does: the toolkit's buttons take both keys,
+// while Qt's own take Enter only as a dialog's default button.
+class EnterPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->isEnabled() || !button->hasFocus())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
 
 namespace theme {
 
@@ -36,6 +64,7 @@ void applyToolkitSettings() {
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+    qApp->installEventFilter(new EnterPressesButtons(qApp));
     // The style sheet and the fonts of the asset table, on the whole application.
     host::loadInterfaceAssets();
 }

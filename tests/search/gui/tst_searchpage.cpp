@@ -338,13 +338,22 @@ private Q_SLOTS:
 
     void emptySelectionOnlyWarns_data() {
         QTest::addColumn<bool>("qualitative");
-        QTest::newRow("Qualitative") << true;
-        QTest::newRow("Quantitative") << false;
+        QTest::addColumn<int>("key"); // 0: a click
+        QTest::newRow("Qualitative") << true << 0;
+        QTest::newRow("Quantitative") << false << 0;
+        QTest::newRow("Enter on Qualitative") << true << int(Qt::Key_Return);
+        QTest::newRow("Space on Quantitative") << false << int(Qt::Key_Space);
     }
     void emptySelectionOnlyWarns() {
         QFETCH(bool, qualitative);
-        QTest::mouseClick(qualitative ? page()->qualitativeButton() : page()->quantitativeButton(),
-                          Qt::LeftButton);
+        QFETCH(int, key);
+        QPushButton* button = qualitative ? page()->qualitativeButton() : page()->quantitativeButton();
+        if (key) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key(key));
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         QCOMPARE(warnings().size(), 1);
         QCOMPARE(warnings()[0]->message(), u"Aucun article sélectionné"_s);
         QCOMPARE(warnings()[0]->description(), QString());
