@@ -132,6 +132,7 @@ private Q_SLOTS:
         QTest::newRow("Escape") << u"escape"_s;
         QTest::newRow("Escape in a field") << u"escape-field"_s;
         QTest::newRow("Escape in a table") << u"escape-table"_s;
+        QTest::newRow("Escape on a table title") << u"escape-title"_s;
         QTest::newRow("backdrop") << u"backdrop"_s;
         QTest::newRow("close control") << u"cross"_s;
         QTest::newRow("setOpen") << u"setOpen"_s;
@@ -166,6 +167,10 @@ private Q_SLOTS:
             auto* table = f.modal->content()->findChild<ItemsTable*>();
             table->view()->setFocus();
             QTest::keyClick(table->view(), Qt::Key_Escape);
+        } else if (how == u"escape-title"_s) {
+            SortHeader* header = f.modal->content()->findChild<ItemsTable*>()->view()->sortHeader();
+            header->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(header, Qt::Key_Escape);
         } else if (how == u"backdrop"_s) {
             clickWindowAt(f.window, QPoint(20, 20));
         } else if (how == u"cross"_s) {
