@@ -31,7 +31,8 @@ protected:
             (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat())
             return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!button || !button->isEnabled() || !button->hasFocus())
+        // Check boxes and the like keep Space alone.
+        if (!button || button->isCheckable() || !button->isEnabled() || !button->hasFocus())
             return false;
         button->click();
         return true;
