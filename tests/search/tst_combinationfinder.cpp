@@ -172,24 +172,37 @@ private Q_SLOTS:
         QCOMPARE(results[0].extra.find(u"X"_s)->qty, 2.0);
     }
 
-    void strategyFiveRatio() {
-        const KitPtr a = kit(u"A"_s, 1, {{u"X"_s, 1, 10}, {u"Y"_s, 1, 30}});
-        const KitPtr b = kit(u"B"_s, 1, {{u"X"_s, 2, 10}});
-        const KitPtr zero = kit(u"C"_s, 1, {{u"X"_s, 0, 10}, {u"Y"_s, 3, 0}});
+    // Strategy 5 scores X wanted: wanted value / kit value, each a sum of rounded products.
+    void strategyFiveScore_data() {
+        const double q = 1 + std::ldexp(1.0, -30);
+        QTest::addColumn<KitPtr>("kit");
+        QTest::addColumn<double>("score");
+        QTest::newRow("10 / 40") << kit(u"A"_s, 1, {{u"X"_s, 1, 10}, {u"Y"_s, 1, 30}}) << 0.25;
+        QTest::newRow("20 / 20") << kit(u"B"_s, 1, {{u"X"_s, 2, 10}}) << 1.0;
+        QTest::newRow("kit value 0") << kit(u"C"_s, 1, {{u"X"_s, 0, 10}, {u"Y"_s, 3, 0}}) << 0.0;
+        QTest::newRow("kit value below 0") << kit(u"D"_s, 1, {{u"X"_s, 1, 10}, {u"Y"_s, -1, 30}}) << 0.0;
+        // Kit value -1 + (1 + 2^-29), not the fused 2^-29 + 2^-60.
+        QTest::newRow("rounded products")
+            << kit(u"E"_s, 1, {{u"Y"_s, -1, 1}, {u"X"_s, q, q}}) << std::ldexp(1.0, 29) + 1;
+    }
+    void strategyFiveScore() {
+        QFETCH(KitPtr, kit);
+        QFETCH(double, score);
         const Selection want = wanted({{u"X"_s, 1, 10}});
         const auto& five = CombinationFinder::strategies()[4];
         QCOMPARE(five.mode, Mode::Max);
-        auto score = [&](const KitPtr& k) {
-            const CodeMap<KitLine> own = CombinationFinder::getIntersection(want, {k});
-            std::vector<const CodeMap<KitLine>::Entry*> lines;
-            for (const auto& e : own)
-                lines.push_back(&e);
-            return five.score({a, b, zero}, *k, lines, k->items.size(), own.size(), 1);
-        };
-        QCOMPARE(score(a), 0.25);
-        QCOMPARE(score(b), 1.0);
-        QCOMPARE(score(zero), 0.0);
-        QCOMPARE(runStrategy({a, b}, want, 4).buckets.keys(), QStringList{u"B"_s});
+        const CodeMap<KitLine> own = CombinationFinder::getIntersection(want, {kit});
+        std::vector<const CodeMap<KitLine>::Entry*> lines;
+        for (const auto& e : own)
+            lines.push_back(&e);
+        const double s = five.score({kit}, *kit, lines, kit->items.size(), own.size(), 1);
+        QVERIFY2(sameDouble(s, score), qPrintable(QString::number(s, 'g', 17)));
+    }
+
+    void strategyFiveChoice() {
+        const KitList kits{kit(u"A"_s, 1, {{u"X"_s, 1, 10}, {u"Y"_s, 1, 30}}),
+                           kit(u"B"_s, 1, {{u"X"_s, 2, 10}})};
+        QCOMPARE(runStrategy(kits, wanted({{u"X"_s, 1, 10}}), 4).buckets.keys(), QStringList{u"B"_s});
     }
 
     void wholeUnitsWithSurplus() {

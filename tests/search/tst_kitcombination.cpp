@@ -78,6 +78,19 @@ private Q_SLOTS:
         QCOMPARE(c.cost(), 0.0);
     }
 
+    // Every product is rounded before it is added: a fused multiply-add would keep the 2^-60 of
+    // (1 + 2^-30)^2 and give 2^-29 + 2^-60.
+    void productsRoundedBeforeAdding() {
+        const double q = 1 + std::ldexp(1.0, -30);
+        KitCombination c;
+        c.add(kit(u"P"_s, -1, {{u"X"_s, -1, 1}}), 1);
+        c.add(kit(u"Q"_s, q, {{u"X"_s, q, 1}}), q);
+        const double expected = std::ldexp(1.0, -29);
+        QVERIFY2(sameDouble(c.cost(), expected), qPrintable(numberText(c.cost())));
+        QVERIFY2(sameDouble(c.items.find(u"X"_s)->qty, expected),
+                 qPrintable(numberText(c.items.find(u"X"_s)->qty)));
+    }
+
     void emptyCombination() {
         KitCombination c;
         QCOMPARE(c.cost(), 0.0);
