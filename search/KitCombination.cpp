@@ -122,11 +122,8 @@ void addKit(CodeMap<KitBucket>& buckets, CodeMap<KitLine>& items, const KitPtr& 
     }
 }
 
-void appendString(QString& out, const QString& text) {
-    if (text.isNull()) {
-        out += u"null"_s;
-        return;
-    }
+// A text as a JSON string; a member name is always one, even for a code without a value.
+void appendName(QString& out, const QString& text) {
     // Characters written as a backslash and a letter (or themselves).
     static constexpr std::pair<char16_t, char16_t> shortForms[] = {
         {u'"', u'"'},  {u'\\', u'\\'}, {u'\b', u'b'}, {u'\t', u't'},
@@ -153,6 +150,14 @@ void appendString(QString& out, const QString& text) {
     out += u'"';
 }
 
+// A field: null when it has no value.
+void appendString(QString& out, const QString& text) {
+    if (text.isNull())
+        out += u"null"_s;
+    else
+        appendName(out, text);
+}
+
 void appendNumber(QString& out, double value) {
     out += std::isfinite(value) ? numberText(value) : u"null"_s;
 }
@@ -172,7 +177,7 @@ void appendKit(QString& out, const Kit& kit) {
         if (!first)
             out += u',';
         first = false;
-        appendString(out, line.key);
+        appendName(out, line.key);
         out += u":{\"item\":{\"id\":"_s;
         appendString(out, line.value.item.id);
         out += u",\"name\":"_s;
@@ -271,7 +276,7 @@ QString KitCombination::toString() const {
         if (!first)
             out += u',';
         first = false;
-        appendString(out, e.key);
+        appendName(out, e.key);
         out += u":{\"kit\":"_s;
         if (e.value.kit)
             appendKit(out, *e.value.kit);

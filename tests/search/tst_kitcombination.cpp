@@ -2,6 +2,7 @@
 #include "tests/search/Fixtures.h"
 #include "ui/NumberText.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 #include <cmath>
@@ -129,7 +130,9 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(places.begin(), places.end()));
     }
 
-    void toStringText() {
+    void toStringText_data() {
+        QTest::addColumn<KitPtr>("kit");
+        QTest::addColumn<QString>("text");
         auto k = std::make_shared<Kit>();
         k->id = u"K\"1"_s;
         k->name = u"a\\b\b\t\n\f\r\x01\x1f\u00e9\u20ac/"_s;
@@ -137,15 +140,33 @@ private Q_SLOTS:
         k->is_new = true;
         k->items.insert(u"X"_s, KitLine{Item{u"X"_s, QString(), kNaN}, 2.5});
         k->items.insert(u"7"_s, KitLine{Item{u"7"_s, u""_s, -0.0}, -kInf});
+        QTest::newRow("escapes and numbers")
+            << KitPtr(k)
+            << QStringLiteral(
+                   "{\"K\\\"1\":{\"kit\":{\"id\":\"K\\\"1\",\"name\":"
+                   "\"a\\\\b\\b\\t\\n\\f\\r\\u0001\\u001f\u00e9\u20ac/\","
+                   "\"family\":null,\"price\":11.899999999999999,\"is_new\":true,\"items\":{"
+                   "\"7\":{\"item\":{\"id\":\"7\",\"name\":\"\",\"price\":0},\"qty\":null},"
+                   "\"X\":{\"item\":{\"id\":\"X\",\"name\":null,\"price\":null},\"qty\":2.5}}},\"qty\":3}}");
+        // A code without a value is null as a field, and a member name is always a text.
+        auto blank = std::make_shared<Kit>();
+        blank->items.insert(QString(), KitLine{Item{}, 1});
+        QTest::newRow("codes without a value")
+            << KitPtr(blank)
+            << QStringLiteral(
+                   "{\"\":{\"kit\":{\"id\":null,\"name\":null,\"family\":null,\"price\":0,\"is_new\":false,"
+                   "\"items\":{\"\":{\"item\":{\"id\":null,\"name\":null,\"price\":0},\"qty\":1}}},"
+                   "\"qty\":3}}");
+    }
+    void toStringText() {
+        QFETCH(KitPtr, kit);
+        QFETCH(QString, text);
         KitCombination c;
-        c.add(k, 3);
-        const QString expected = QStringLiteral(
-            "{\"K\\\"1\":{\"kit\":{\"id\":\"K\\\"1\",\"name\":"
-            "\"a\\\\b\\b\\t\\n\\f\\r\\u0001\\u001f\u00e9\u20ac/\","
-            "\"family\":null,\"price\":11.899999999999999,\"is_new\":true,\"items\":{"
-            "\"7\":{\"item\":{\"id\":\"7\",\"name\":\"\",\"price\":0},\"qty\":null},"
-            "\"X\":{\"item\":{\"id\":\"X\",\"name\":null,\"price\":null},\"qty\":2.5}}},\"qty\":3}}");
-        QCOMPARE(c.toString(), expected);
+        c.add(kit, 3);
+        QCOMPARE(c.toString(), text);
+        QJsonParseError error;
+        QJsonDocument::fromJson(c.toString().toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
     }
 
     // One article X held and/or wanted, beside an article Y wanted 1 and held 1 (price 2).
