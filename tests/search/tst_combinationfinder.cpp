@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,9 @@ using namespace fixtures;
 using Mode = CombinationFinder::Mode;
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 QStringList codes(const KitList& kits) {
     QStringList out;
@@ -50,12 +54,17 @@ public:
         static const QString kitCodes[] = {u"1"_s,  u"2"_s,   u"12"_s, u"K7"_s,
                                            u"K1"_s, u"007"_s, u"Z"_s,  u"9"_s};
         static const double kitPrices[] = {1, 5, 8, 10 * 1.19, 11.9, 12.5, 8, 3};
-        static const double lineQtys[] = {1, 2, 3, 0, -0.0, 0.1, 0.3, 0.7, 1.5, 2.25, -1, -0.5, 5, 0.2, 4};
+        static const double lineQtys[] = {1,    2,  3,    0, -0.0, 0.1, 0.3,  0.7,  1.5,
+                                          2.25, -1, -0.5, 5, 0.2,  4,   kNaN, kInf, -kInf};
         static const double linePrices[] = {0, 2.5 * 1.19, 10 * 1.19, 1, 7.3, 0.1};
         KitList out;
         QSet<QString> used;
         const int count = 1 + int(below(7));
         for (int i = 0; i < count; ++i) {
+            if (!out.isEmpty() && below(10) == 0) { // the same record listed twice
+                out.append(out[qsizetype(below(quint64(out.size())))]);
+                continue;
+            }
             auto kit = std::make_shared<Kit>();
             do
                 kit->id = pick(kitCodes);
@@ -74,7 +83,7 @@ public:
     }
 
     Selection wanted() {
-        static const double qtys[] = {1, 2, 5, 10, 37, 100, 0, -2, 2.5, 0.3, 64, 250};
+        static const double qtys[] = {1, 2, 5, 10, 37, 100, 0, -2, 2.5, 0.3, 64, 250, kNaN, kInf, -kInf};
         static const double prices[] = {0, 2.5, 10, 4};
         Selection out;
         const int count = 1 + int(below(4));
@@ -312,15 +321,32 @@ private Q_SLOTS:
         QCOMPARE(debugLines, (QStringList{u"#selectedkit A"_s, u"#selectedkit B"_s}));
     }
 
+    // Far more units than one-at-a-time runs could add, in bounded time.
+    void largeQuantities_data() {
+        QTest::addColumn<KitList>("kits");
+        QTest::addColumn<Selection>("wanted");
+        QTest::addColumn<double>("units"); // of kit A, in every result
+        QTest::addColumn<double>("held");  // of article X
+        QTest::newRow("whole units") << KitList{kit(u"A"_s, 5, {{u"X"_s, 1, 1}, {u"Y"_s, 0.1, 1}}),
+                                                kit(u"B"_s, 7, {{u"Y"_s, 3, 1}})}
+                                     << wanted({{u"X"_s, 1e15, 1}, {u"Y"_s, 1e6, 1}}) << 1e15 << 1e15;
+        // 1e6 less 0.001 at a time reaches 0 after 999,999,982 units; their sum is rounded each time.
+        QTest::newRow("a thousandth at a time")
+            << KitList{kit(u"A"_s, 5, {{u"X"_s, 0.001, 1}})} << wanted({{u"X"_s, 1e6, 1}}) << 999999982.0
+            << 1000000.0005291341;
+    }
     void largeQuantities() {
-        const KitList kits{kit(u"A"_s, 5, {{u"X"_s, 1, 1}, {u"Y"_s, 0.1, 1}}),
-                           kit(u"B"_s, 7, {{u"Y"_s, 3, 1}})};
-        const QList<KitCombination> results =
-            CombinationFinder(kits).optimize2(wanted({{u"X"_s, 1e15, 1}, {u"Y"_s, 1e6, 1}}));
+        QFETCH(KitList, kits);
+        QFETCH(Selection, wanted);
+        QFETCH(double, units);
+        QFETCH(double, held);
+        const QList<KitCombination> results = CombinationFinder(kits).optimize2(wanted);
         QVERIFY(!results.isEmpty());
         for (const KitCombination& c : results) {
             QVERIFY(c.buckets.contains(u"A"_s));
-            QCOMPARE(c.buckets.find(u"A"_s)->qty, 1e15);
+            QVERIFY(sameDouble(c.buckets.find(u"A"_s)->qty, units));
+            QVERIFY(sameDouble(c.items.find(u"X"_s)->qty, held));
+            QVERIFY(sameDouble(c.extra.value(u"X"_s).qty, held - wanted.find(u"X"_s)->qty));
         }
     }
 
