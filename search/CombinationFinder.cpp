@@ -1,11 +1,3 @@
-// Sums of products in a fixed order, each product rounded on its own: no fused multiply-add,
-// whatever the target offers, so results are the same on every machine.
-#if defined(__clang__)
-#pragma STDC FP_CONTRACT OFF
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
-
 #include "search/CombinationFinder.h"
 
 #include "ui/Log.h"
