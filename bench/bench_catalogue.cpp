@@ -8,7 +8,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -25,7 +28,7 @@ namespace {
 constexpr int kKits = 10000;
 constexpr int kLinesPerKit = 10;
 constexpr int kArticles = 20000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Generated {
     QJsonArray kits; // the service's kit list
@@ -149,10 +152,23 @@ double referenceRead(const QString& path) {
     return bytes > 0 ? seconds : 0;
 }
 
+// The future's result as soon as it is there: a loop woken by the future itself, where polling
+// would add up to its interval to every figure.
+template <typename T> T await(QFuture<T> future) {
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, [] { qFatal("the operation did not finish in time"); });
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.result();
+}
+
 template <typename T> double timed(const std::function<QFuture<T>()>& start) {
     QElapsedTimer timer;
     timer.start();
-    const auto result = testsupport::wait(start(), 120000);
+    const auto result = await(start());
     if (!result)
         qFatal("operation failed: %s", qPrintable(result.error()));
     return timer.nsecsElapsed() / 1e9;
@@ -198,8 +214,8 @@ int main(int argc, char* argv[]) {
         }
         return k + i;
     });
-    const auto kits = testsupport::wait(loadKits(), 120000);
-    const auto items = testsupport::wait(loadItems(), 120000);
+    const auto kits = await(loadKits());
+    const auto items = await(loadItems());
     std::printf("loaded back: %lld kits, %lld articles\n\n", qlonglong(kits->size()),
                 qlonglong(items->size()));
 

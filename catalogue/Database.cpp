@@ -6,12 +6,14 @@
 #include "ui/Log.h"
 #include "ui/NumberText.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <latch>
 #include <limits>
+#include <numeric>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
@@ -374,74 +377,96 @@ std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows) {
                                                       u"qty", u"price", u"family", u"itemPrice"});
         !missing.isEmpty())
         return std::unexpected(missing);
-    // The rows' lines, read on several threads.
-    struct Row {
+    // The rows' lines, read on several threads, blocks of rows at a time. A kit's rows mostly come
+    // together: each block notes its runs of rows with one kit code, so that only the runs, not
+    // the rows, are walked in order afterwards.
+    constexpr qsizetype kRowsPerBlock = 2048;
+    struct Run {
+        qsizetype begin;
+        qsizetype end;
         QString kitCode;
-        KitLine line;
-        qsizetype next = -1; // the kit's next row
+        const Run* next = nullptr; // the kit's next run
     };
-    std::vector<Row> lines(size_t(rows.size()));
-    inBlocks(rows.size(), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const QJsonObject row = rows.at(i).toObject();
-            const QString itemCode = codeText(row.value("itemId"_L1));
-            lines[size_t(i)].kitCode = codeText(row.value("kitId"_L1));
-            lines[size_t(i)].line = KitLine{Item{itemCode, textOf(row.value("itemName"_L1)),
-                                                 storedNumber(row.value("itemPrice"_L1)) * kPriceFactor},
-                                            storedNumber(row.value("qty"_L1))};
-        }
-    });
-    // One pass in row order: each kit's rows, and the kits in the map's listing order.
-    struct KitRows {
-        qsizetype first;
-        qsizetype last;
+    std::vector<KitLine> lines(size_t(rows.size()));
+    std::vector<std::vector<Run>> blockRuns(size_t((rows.size() + kRowsPerBlock - 1) / kRowsPerBlock));
+    inBlocks(
+        rows.size(),
+        [&](qsizetype begin, qsizetype end) {
+            std::vector<Run>& runs = blockRuns[size_t(begin / kRowsPerBlock)];
+            for (qsizetype i = begin; i < end; ++i) {
+                const QJsonObject row = rows.at(i).toObject();
+                QString kitCode = codeText(row.value("kitId"_L1));
+                if (runs.empty() || runs.back().kitCode != kitCode)
+                    runs.push_back({i, i, std::move(kitCode)});
+                runs.back().end = i + 1;
+                lines[size_t(i)] =
+                    KitLine{Item{codeText(row.value("itemId"_L1)), textOf(row.value("itemName"_L1)),
+                                 storedNumber(row.value("itemPrice"_L1)) * kPriceFactor},
+                            storedNumber(row.value("qty"_L1))};
+            }
+        },
+        kRowsPerBlock);
+    // One pass over the runs in row order: each kit's runs. The kits then go in the kit map's
+    // listing order, by the map's own ranks: an integer-like code by its value, any other by the
+    // place of its first row.
+    struct KitRuns {
+        const Run* first;
+        Run* last;
+        std::uint64_t rank;
     };
-    std::vector<KitRows> kitRows;
-    CodeMap<qsizetype> order; // kit code -> its place in kitRows
-    qsizetype previous = -1;
-    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
-        const QString& code = lines[size_t(i)].kitCode;
-        qsizetype k;
-        if (previous >= 0 && lines[size_t(kitRows[size_t(previous)].first)].kitCode == code) {
-            k = previous; // rows of one kit mostly come together
-        } else if (const qsizetype* known = order.find(code)) {
-            k = *known;
-        } else {
-            k = qsizetype(kitRows.size());
-            order.insert(code, k);
-            kitRows.push_back({i, i});
-            previous = k;
-            continue;
+    std::vector<KitRuns> kitRuns;
+    QHash<QString, qsizetype> known; // kit code -> its place in kitRuns
+    for (std::vector<Run>& runs : blockRuns) {
+        for (Run& run : runs) {
+            if (!kitRuns.empty() && kitRuns.back().last->kitCode == run.kitCode) {
+                // a run that goes on across two blocks
+                kitRuns.back().last->next = &run;
+                kitRuns.back().last = &run;
+            } else if (const auto it = known.constFind(run.kitCode); it != known.cend()) {
+                kitRuns[size_t(*it)].last->next = &run;
+                kitRuns[size_t(*it)].last = &run;
+            } else {
+                known.insert(run.kitCode, qsizetype(kitRuns.size()));
+                const auto integer = CodeMap<Kit>::integerKey(run.kitCode);
+                kitRuns.push_back(
+                    {&run, &run,
+                     integer ? *integer : (std::uint64_t(1) << 32) + std::uint64_t(kitRuns.size())});
+            }
         }
-        lines[size_t(kitRows[size_t(k)].last)].next = i;
-        kitRows[size_t(k)].last = i;
-        previous = k;
     }
     // Each kit from its first row, its lines in row order (a later row for the same line
     // replaces it in place), on several threads.
-    std::vector<KitPtr> kits(kitRows.size());
-    inBlocks(qsizetype(kitRows.size()), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) {
-            const qsizetype first = kitRows[size_t(k)].first;
-            const QJsonObject row = rows.at(first).toObject();
-            Kit kit;
-            kit.id = lines[size_t(first)].kitCode;
-            kit.name = textOf(row.value("kitName"_L1));
-            kit.family = textOf(row.value("family"_L1));
-            kit.price = storedNumber(row.value("price"_L1)) * kPriceFactor;
-            kit.is_new = isNewValue(row.value("is_new"_L1));
-            for (qsizetype i = first; i >= 0; i = lines[size_t(i)].next) {
-                KitLine& line = lines[size_t(i)].line;
-                const QString code = line.item.id;
-                kit.items.insert(code, std::move(line));
+    std::vector<KitPtr> kits(kitRuns.size());
+    inBlocks(
+        qsizetype(kitRuns.size()),
+        [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                const Run* run = kitRuns[size_t(k)].first;
+                const QJsonObject row = rows.at(run->begin).toObject();
+                Kit kit;
+                kit.id = run->kitCode;
+                kit.name = textOf(row.value("kitName"_L1));
+                kit.family = textOf(row.value("family"_L1));
+                kit.price = storedNumber(row.value("price"_L1)) * kPriceFactor;
+                kit.is_new = isNewValue(row.value("is_new"_L1));
+                for (; run; run = run->next)
+                    for (qsizetype i = run->begin; i < run->end; ++i) {
+                        KitLine& line = lines[size_t(i)];
+                        const QString code = line.item.id;
+                        kit.items.insert(code, std::move(line));
+                    }
+                kits[size_t(k)] = std::make_shared<const Kit>(std::move(kit));
             }
-            kits[size_t(k)] = std::make_shared<const Kit>(std::move(kit));
-        }
-    });
+        },
+        256);
+    std::vector<qsizetype> listing(kits.size());
+    std::iota(listing.begin(), listing.end(), 0);
+    std::sort(listing.begin(), listing.end(),
+              [&](qsizetype a, qsizetype b) { return kitRuns[size_t(a)].rank < kitRuns[size_t(b)].rank; });
     KitList out;
     out.reserve(qsizetype(kits.size()));
-    for (const auto& entry : order)
-        out.append(std::move(kits[size_t(entry.value)]));
+    for (const qsizetype k : listing)
+        out.append(std::move(kits[size_t(k)]));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "host/SqlBridge.h"
 
 #include "host/Config.h"
+#include "host/JsonText.h"
 #include "ui/NumberText.h"
 
 #include <QCborMap>
@@ -27,6 +28,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -439,27 +441,38 @@ private:
     Entry* m_last = nullptr;
 };
 
-// One statement's rows as records. Every row has the same keys, so each record starts as a copy
-// of one that holds them all and gets its values set in place, by position. Building the records
-// costs more than stepping the statement, so the values are copied out raw as SQLite steps and
-// turned into records on other threads meanwhile, a block of rows at a time.
+// One statement's rows as records. Building the records costs more than stepping the statement,
+// so the values are copied out raw as SQLite steps and turned into records on other threads
+// meanwhile, a block of rows at a time: written as JSON text and read by one parse, which builds
+// the records with fewer copies than inserting value by value.
 class RowCollector {
 public:
     explicit RowCollector(sqlite3_stmt* stmt) : m_columns(sqlite3_column_count(stmt)) {
-        QList<QString> names;
-        for (int c = 0; c < m_columns; ++c) {
-            names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-            m_blank.insert(names.last(), QJsonValue(QJsonValue::Null));
-        }
+        for (int c = 0; c < m_columns; ++c)
+            m_names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
         // A name given twice holds the later column's value, as inserting in column order would.
-        for (const QString& name : names)
-            m_positions.append(int(std::distance(m_blank.constBegin(), m_blank.constFind(name))));
+        // The keys are written in the records' own order, which the parser then finds sorted.
+        QList<int> written;
+        for (int c = 0; c < m_columns; ++c)
+            if (m_names.lastIndexOf(m_names.at(c)) == c)
+                written.append(c);
+        std::sort(written.begin(), written.end(),
+                  [this](int a, int b) { return m_names.at(a) < m_names.at(b); });
+        for (int c : written) {
+            QByteArray key = m_written.isEmpty() ? "" : ",";
+            json::appendString(key, m_names.at(c));
+            key += ':';
+            m_written.append({c, key});
+        }
     }
     ~RowCollector() { pool().waitForDone(); }
 
     void add(sqlite3_stmt* stmt) {
-        if (!m_block)
+        if (!m_block) {
             m_block = std::make_shared<Block>();
+            m_block->cells.reserve(size_t(kBlockRows * m_columns));
+            m_block->bytes.reserve(m_bytesPerBlock);
+        }
         for (int c = 0; c < m_columns; ++c) {
             Cell cell;
             cell.type = sqlite3_column_type(stmt, c);
@@ -488,13 +501,15 @@ public:
             }
             m_block->cells.push_back(cell);
         }
-        if (++m_block->rows == kBlockRows)
+        if (++m_block->rows == kBlockRows) {
+            m_bytesPerBlock = std::max(m_bytesPerBlock, m_block->bytes.size());
             dispatch();
+        }
     }
 
     // Waits for every block and appends the records in row order.
     void finishInto(QJsonArray& rows) {
-        if (m_results.empty()) { // a small result: converted here, no thread needed
+        if (m_converted.empty()) { // a small result: converted here, no thread needed
             if (m_block)
                 append(rows, convert(*m_block));
             m_block.reset();
@@ -503,8 +518,7 @@ public:
         if (m_block)
             dispatch();
         pool().waitForDone();
-        for (const QJsonArray& block : m_results)
-            append(rows, block);
+        append(rows, m_rows);
     }
 
 private:
@@ -536,54 +550,106 @@ private:
     static QThreadPool& pool() { return helperThreads(); }
 
     void dispatch() {
-        // The deque keeps its elements in place as it grows; the helper writes only its own.
-        QJsonArray* slot = &m_results.emplace_back();
+        size_t index;
+        {
+            QMutexLocker lock(&m_mutex);
+            index = m_converted.size();
+            m_converted.emplace_back();
+        }
         auto block = std::move(m_block);
-        pool().start([this, slot, block] { *slot = convert(*block); });
+        pool().start([this, index, block] {
+            QJsonArray converted = convert(*block);
+            QMutexLocker lock(&m_mutex);
+            m_converted[index] = std::move(converted);
+            // The records join the result in row order, meanwhile too: whichever helper finds the
+            // next block ready appends it and those ready after it, one helper at a time.
+            if (m_merging)
+                return;
+            m_merging = true;
+            while (m_merged < m_converted.size() && m_converted[m_merged]) {
+                const QJsonArray next = *std::exchange(m_converted[m_merged++], std::nullopt);
+                lock.unlock();
+                append(m_rows, next);
+                lock.relock();
+            }
+            m_merging = false;
+        });
     }
 
     QJsonArray convert(const Block& block) const {
-        QJsonArray out;
-        const Cell* cell = block.cells.data();
-        for (int r = 0; r < block.rows; ++r) {
-            QJsonObject row = m_blank;
-            const QJsonObject::iterator first = row.begin();
-            for (int c = 0; c < m_columns; ++c, ++cell)
-                *(first + m_positions.at(c)) = value(block, *cell);
-            out.append(row);
+        QByteArray text;
+        text.reserve(block.bytes.size() * 2 + qsizetype(block.cells.size()) * 24 + 2);
+        struct Later {
+            int row;
+            int column;
+            double value;
+        };
+        QList<Later> later; // numbers that the text cannot carry
+        text += '[';
+        const Cell* cells = block.cells.data();
+        for (int r = 0; r < block.rows; ++r, cells += m_columns) {
+            text += r ? ",{" : "{";
+            for (const auto& [column, key] : m_written) {
+                text += key;
+                if (!appendValue(text, block, cells[column])) {
+                    text += "null";
+                    later.append({r, column, cells[column].real});
+                }
+            }
+            text += '}';
+        }
+        text += ']';
+        QJsonArray out = QJsonDocument::fromJson(text).array();
+        for (const Later& l : later) {
+            QJsonObject row = out.at(l.row).toObject();
+            row.insert(m_names.at(l.column), l.value);
+            out.replace(l.row, row);
         }
         return out;
     }
 
-    // A value by the storage class in which SQLite holds it; never fails.
-    static QJsonValue value(const Block& block, const Cell& cell) {
+    // A value by the storage class in which SQLite holds it; never fails. Answers false, with
+    // nothing written, for a number that the text cannot carry.
+    static bool appendValue(QByteArray& text, const Block& block, const Cell& cell) {
         switch (cell.type) {
         case SQLITE_INTEGER:
-            return QJsonValue(qint64(cell.integer));
+            json::appendInteger(text, cell.integer);
+            return true;
         case SQLITE_FLOAT:
-            return QJsonValue(cell.real);
+            return json::appendNumber(text, cell.real);
         case SQLITE_TEXT: {
-            const char* text = block.bytes.constData() + cell.offset;
-            if (!isValidUtf8(reinterpret_cast<const unsigned char*>(text), cell.size))
-                return QJsonValue(QJsonValue::Null);
-            return QJsonValue(QString::fromUtf8(text, cell.size));
+            const char* bytes = block.bytes.constData() + cell.offset;
+            if (isValidUtf8(reinterpret_cast<const unsigned char*>(bytes), cell.size))
+                json::appendUtf8String(text, bytes, cell.size);
+            else
+                text += "null";
+            return true;
         }
-        case SQLITE_BLOB: {
-            QJsonArray out;
-            for (int i = 0; i < cell.size; ++i)
-                out.append(int(static_cast<unsigned char>(block.bytes.at(cell.offset + i))));
-            return out;
-        }
+        case SQLITE_BLOB:
+            text += '[';
+            for (int i = 0; i < cell.size; ++i) {
+                if (i)
+                    text += ',';
+                json::appendInteger(text, static_cast<unsigned char>(block.bytes.at(cell.offset + i)));
+            }
+            text += ']';
+            return true;
         default:
-            return QJsonValue(QJsonValue::Null);
+            text += "null";
+            return true;
         }
     }
 
     const int m_columns;
-    QJsonObject m_blank;
-    QList<int> m_positions;
+    qsizetype m_bytesPerBlock = 0; // what a full block held last time
+    QList<QString> m_names;
+    QList<std::pair<int, QByteArray>> m_written; // the column that gives each key, and its text
     std::shared_ptr<Block> m_block;
-    std::deque<QJsonArray> m_results; // stable slots for the blocks' threads
+    QMutex m_mutex;                                     // guards the three below
+    std::vector<std::optional<QJsonArray>> m_converted; // by block, until merged
+    size_t m_merged = 0;
+    bool m_merging = false;
+    QJsonArray m_rows; // the blocks merged so far; only the merging helper touches it
 };
 
 struct RunOutcome {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using testsupport::execSql;
@@ -216,6 +217,30 @@ private Q_SLOTS:
         QVERIFY(row[u"bad"].isNull());          // not valid UTF-8
         QCOMPARE(row[u"truth"], QJsonValue(1)); // never a boolean
         QCOMPARE(row.size(), 7);
+    }
+
+    void recordsKeepEveryValue() {
+        // texts and numbers that need care on their way, each as its storage class gives it
+        const QString key = freshDatabase(u""_s);
+        const QJsonObject row =
+            select(key, u"SELECT 'q\"b\\s/' AS quoted, char(1, 9, 10, 31, 127) AS controls, "
+                        "'a' || char(0) || 'b' AS nul, '😀 l''été' AS wide, 9e999 AS inf, -9e999 AS ninf, "
+                        "18014398509481988.0 AS big, 0.1 AS r, -0.0 AS nz, 1 AS twice, 2 AS twice"_s)
+                .first()
+                .toObject();
+        const QJsonObject expected{{u"quoted"_s, u"q\"b\\s/"_s},
+                                   {u"controls"_s, u"\x01\t\n\x1f\x7f"_s},
+                                   {u"nul"_s, QString::fromUtf16(u"a\0b", 3)},
+                                   {u"wide"_s, u"😀 l'été"_s},
+                                   {u"inf"_s, std::numeric_limits<double>::infinity()},
+                                   {u"ninf"_s, -std::numeric_limits<double>::infinity()},
+                                   {u"big"_s, 18014398509481988.0},
+                                   {u"r"_s, 0.1},
+                                   {u"nz"_s, 0},
+                                   {u"twice"_s, 2}}; // a name given twice holds the later column
+        QCOMPARE(row, expected);
+        // held alike too: whole numbers as integers, the others as doubles
+        QCOMPARE(QJsonDocument(row).toJson(), QJsonDocument(expected).toJson());
     }
 
     void columnNames() {

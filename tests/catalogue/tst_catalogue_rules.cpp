@@ -2,6 +2,7 @@
 
 #include "catalogue/Database.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,6 +175,28 @@ private Q_SLOTS:
         qsizetype k = 0;
         for (const auto& e : expected)
             QVERIFY2(*kits->at(k++) == e.value, qPrintable(e.key));
+    }
+
+    void longRunsOfOneKit() {
+        // runs of rows longer than the share of one thread, a kit coming back after others
+        const QList<std::pair<QString, int>> runs{{u"K1"_s, 3000}, {u"7"_s, 1},    {u"K2"_s, 4500},
+                                                  {u"K1"_s, 2},    {u"3"_s, 2100}, {u"K2"_s, 1}};
+        QJsonArray rows;
+        QHash<QString, int> lines;
+        for (const auto& [kit, count] : runs)
+            for (int i = 0; i < count; ++i)
+                rows.append(row(kit, u"A%1"_s.arg(lines[kit]++), i));
+        const auto kits = kitsFromRows(rows);
+        QVERIFY(kits.has_value());
+        QCOMPARE(kitCodes(*kits), (QStringList{u"3"_s, u"7"_s, u"K1"_s, u"K2"_s}));
+        for (const KitPtr& kit : *kits) {
+            QCOMPARE(kit->items.size(), lines.value(kit->id));
+            // the lines in row order: A0, A1, ... (none of them integer-like)
+            qsizetype n = 0;
+            for (const auto& e : kit->items)
+                QCOMPARE(e.key, u"A%1"_s.arg(n++));
+        }
+        QCOMPARE(kits->at(2)->items.value(u"A3001"_s).qty, 1.0); // K1's second run
     }
 
     void kitFieldsFromFirstRow() {
