@@ -414,8 +414,13 @@ std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows) {
         Run* last;
         std::uint64_t rank;
     };
+    qsizetype runCount = 0;
+    for (const std::vector<Run>& runs : blockRuns)
+        runCount += qsizetype(runs.size());
     std::vector<KitRuns> kitRuns;
+    kitRuns.reserve(size_t(runCount));
     QHash<QString, qsizetype> known; // kit code -> its place in kitRuns
+    known.reserve(runCount);
     for (std::vector<Run>& runs : blockRuns) {
         for (Run& run : runs) {
             if (!kitRuns.empty() && kitRuns.back().last->kitCode == run.kitCode) {

@@ -508,21 +508,28 @@ public:
     }
 
     // Waits for every block and appends the records in row order.
-    void finishInto(QJsonArray& rows) {
+    std::expected<void, QString> finishInto(QJsonArray& rows) {
         if (m_converted.empty()) { // a small result: converted here, no thread needed
-            if (m_block)
-                append(rows, convert(*m_block));
+            if (m_block) {
+                auto converted = convert(*m_block);
+                if (!converted)
+                    return std::unexpected(converted.error());
+                append(rows, *converted);
+            }
             m_block.reset();
-            return;
+            return {};
         }
         if (m_block)
             dispatch();
         pool().waitForDone();
+        if (!m_failure.isEmpty())
+            return std::unexpected(m_failure);
         append(rows, m_rows);
+        return {};
     }
 
 private:
-    static constexpr int kBlockRows = 4096;
+    static constexpr int kBlockRows = 1024;
     struct Cell {
         int type = SQLITE_NULL;
         int size = 0;
@@ -558,9 +565,11 @@ private:
         }
         auto block = std::move(m_block);
         pool().start([this, index, block] {
-            QJsonArray converted = convert(*block);
+            auto converted = convert(*block);
             QMutexLocker lock(&m_mutex);
-            m_converted[index] = std::move(converted);
+            if (!converted)
+                m_failure = converted.error();
+            m_converted[index] = converted.value_or(QJsonArray());
             // The records join the result in row order, meanwhile too: whichever helper finds the
             // next block ready appends it and those ready after it, one helper at a time.
             if (m_merging)
@@ -576,7 +585,7 @@ private:
         });
     }
 
-    QJsonArray convert(const Block& block) const {
+    std::expected<QJsonArray, QString> convert(const Block& block) const {
         QByteArray text;
         text.reserve(block.bytes.size() * 2 + qsizetype(block.cells.size()) * 24 + 2);
         struct Later {
@@ -599,7 +608,10 @@ private:
             text += '}';
         }
         text += ']';
-        QJsonArray out = QJsonDocument::fromJson(text).array();
+        QJsonParseError error;
+        QJsonArray out = QJsonDocument::fromJson(text, &error).array();
+        if (error.error != QJsonParseError::NoError || out.size() != block.rows) // never expected
+            return std::unexpected(u"the rows could not be gathered: "_s + error.errorString());
         for (const Later& l : later) {
             QJsonObject row = out.at(l.row).toObject();
             row.insert(m_names.at(l.column), l.value);
@@ -645,10 +657,11 @@ private:
     QList<QString> m_names;
     QList<std::pair<int, QByteArray>> m_written; // the column that gives each key, and its text
     std::shared_ptr<Block> m_block;
-    QMutex m_mutex;                                     // guards the three below
+    QMutex m_mutex;                                     // guards the four below
     std::vector<std::optional<QJsonArray>> m_converted; // by block, until merged
     size_t m_merged = 0;
     bool m_merging = false;
+    QString m_failure;
     QJsonArray m_rows; // the blocks merged so far; only the merging helper touches it
 };
 
@@ -726,8 +739,10 @@ std::expected<RunOutcome, QString> runStatements(sqlite3* db, const Utf8Text& sq
             sqlite3_reset(stmt);
             return std::unexpected(error);
         }
-        if (collector)
-            collector->finishInto(*rows);
+        if (collector) {
+            if (const auto gathered = collector->finishInto(*rows); !gathered)
+                return std::unexpected(gathered.error());
+        }
         if (sqlite3_total_changes64(db) != before)
             outcome.rowsAffected += sqlite3_changes64(db);
         p += st->textLength;
