@@ -527,7 +527,10 @@ struct KitValues {
     }
     // A text value once more, as written before.
     void again(std::pair<qsizetype, qsizetype> span) {
-        text.append(text.constData() + span.first, span.second - span.first); // a copy: append may move it
+        const qsizetype n = span.second - span.first;
+        if (text.capacity() < text.size() + n + 1) // room first: the bytes come from the text itself
+            text.reserve(std::max(text.capacity() * 2, text.size() + n + 1));
+        text.append(text.constData() + span.first, n);
         text += ',';
         ++count;
     }
