@@ -262,7 +262,8 @@ bool isIdChar(unsigned char c) {
 
 // The parameter indices that SQLite gave to the bare "?" placeholders of one statement. Only
 // needed when the statement mixes them with "?N", which can leave indices that no placeholder
-// holds; the text is scanned the way SQLite numbers its placeholders.
+// holds or give a bare "?" the index of a later "?N"; the text is scanned the way SQLite
+// numbers its placeholders.
 QList<int> bareIndices(sqlite3_stmt* stmt) {
     QList<int> out;
     const char* p = sqlite3_sql(stmt);
@@ -359,10 +360,16 @@ std::expected<Prepared, QString> analyse(sqlite3_stmt* stmt) {
                 u"unsupported SQL parameter %1: use ?, ?N or $N"_s.arg(QString::fromUtf8(name)));
         }
     }
-    // Without "?N" every unnamed index is a bare placeholder; with it, some may be gaps.
-    const QList<int> bare = numbered && !anonymous.isEmpty() ? bareIndices(stmt) : anonymous;
+    // Without "?N" every unnamed index is a bare placeholder. With it, some may be gaps, and a
+    // bare "?" written before "?N" can share N's index: it still takes a value of its own from
+    // the bare count, while the slot binds the value that "?N" names (bound last).
+    const QList<int> bare = numbered ? bareIndices(stmt) : anonymous;
+    QList<Prepared::Param> params;
+    params.reserve(bare.size() + out.params.size());
     for (int index : bare)
-        out.params.append({index, out.bareCount++, 0});
+        params.append({index, out.bareCount++, 0});
+    params.append(out.params);
+    out.params = std::move(params);
     return out;
 }
 
@@ -375,6 +382,7 @@ public:
     ~StatementCache() {
         for (const auto& e : m_entries)
             sqlite3_finalize(e->prepared.stmt);
+        sqlite3_finalize(m_spare.stmt);
     }
 
     // The statement that followed the previous one last time is tried first: a long text
@@ -391,22 +399,35 @@ public:
         return &e->prepared;
     }
 
-    // Takes ownership of the statement.
+    // Takes ownership of the statement. Only a bounded number of statements is kept, and only a
+    // few that begin alike, so that a lookup stays cheap: a text of many different statements
+    // costs what preparing each in turn costs. A statement not kept lives until the next add.
     Prepared* add(const char* text, qsizetype length, Prepared prepared) {
         prepared.textLength = length;
+        QList<Entry*>* similar = nullptr;
+        if (m_entries.size() < kMaxEntries) {
+            similar = length >= kPrefix ? &m_byPrefix[QByteArray(text, kPrefix)] : &m_short;
+            if (similar->size() >= kMaxSimilar)
+                similar = nullptr;
+        }
+        if (!similar) {
+            sqlite3_finalize(m_spare.stmt); // the previous one has run to its end
+            m_spare = std::move(prepared);
+            m_last = nullptr;
+            return &m_spare;
+        }
         auto entry = std::make_unique<Entry>(Entry{QByteArray(text, length), std::move(prepared)});
         Entry* e = entry.get();
         m_entries.push_back(std::move(entry));
-        if (length >= kPrefix)
-            m_byPrefix[e->text.left(kPrefix)].append(e);
-        else
-            m_short.append(e);
+        similar->append(e);
         follow(e);
         return &e->prepared;
     }
 
 private:
     static constexpr qsizetype kPrefix = 24;
+    static constexpr size_t kMaxEntries = 256;
+    static constexpr qsizetype kMaxSimilar = 8; // by prefix, and among the short ones
     struct Entry {
         QByteArray text;
         Prepared prepared;
@@ -439,6 +460,7 @@ private:
     QHash<QByteArray, QList<Entry*>> m_byPrefix;
     QList<Entry*> m_short;
     Entry* m_last = nullptr;
+    Prepared m_spare; // the last statement that was not kept
 };
 
 // One statement's rows as records. Building the records costs more than stepping the statement,
@@ -804,12 +826,13 @@ public:
     using Request = Reply (Bridge::*)(const QJsonObject&);
 
     void post(Request request, const QJsonObject& args, const Responder& responder) {
-        {
-            QMutexLocker lock(&m_stateMutex);
-            if (m_stopped) {
-                responder.fail(u"the SQL bridge has stopped"_s);
-                return;
-            }
+        // Queued under the lock, so that a request either comes before stop()'s last task (and
+        // is answered) or is refused; none is left in a queue that no thread runs any more.
+        QMutexLocker lock(&m_stateMutex);
+        if (m_stopped) {
+            lock.unlock();
+            responder.fail(u"the SQL bridge has stopped"_s);
+            return;
         }
         m_worker.post([this, request, args, responder] { responder.answer((this->*request)(args)); });
     }

@@ -148,6 +148,9 @@ private Q_SLOTS:
             << QJsonArray{u"x"_s, u"y"_s, u"z"_s} << u"x y|x z"_s;
         QTest::newRow("bare after ?N takes the first unused")
             << u"INSERT INTO t VALUES (?3, ?)"_s << QJsonArray{u"x"_s, u"y"_s, u"z"_s} << u"z x"_s;
+        QTest::newRow("bare sharing a ?N slot still takes its value")
+            << u"INSERT INTO t VALUES (?, ?1); INSERT INTO t VALUES (?, ?2);"_s
+            << QJsonArray{u"x"_s, u"y"_s, u"z"_s} << u"x x|y y"_s;
         QTest::newRow("missing value binds NULL")
             << u"INSERT INTO t VALUES (?, ?)"_s << QJsonArray{u"x"_s} << u"x null"_s;
         QTest::newRow("missing ?N binds NULL, the rest still bind")
@@ -291,6 +294,35 @@ private Q_SLOTS:
         QCOMPARE(select(key, u"SELECT ? AS v;"_s.repeated(3), {u"a"_s, u"b"_s, u"c"_s}),
                  (QJsonArray{QJsonObject{{u"v"_s, u"a"_s}}, QJsonObject{{u"v"_s, u"b"_s}},
                              QJsonObject{{u"v"_s, u"c"_s}}}));
+    }
+
+    void manyDifferentStatements() {
+        // more different statements than are kept prepared, each beginning alike, between repeats
+        // of one statement: all run in turn, the repeats take their values in order
+        const QString key = freshDatabase(u"CREATE TABLE t (a INTEGER UNIQUE, b);"_s);
+        const int n = 1500;
+        QString sql;
+        QJsonArray values;
+        for (int i = 0; i < n; ++i) {
+            sql += u"INSERT INTO t VALUES (%1, 'literal');INSERT INTO t VALUES (?, ?);"_s.arg(-1 - i);
+            values.append(i);
+            values.append(u"v%1"_s.arg(i));
+        }
+        QCOMPARE(errorOf(execute(key, u"BEGIN;"_s + sql + u"COMMIT;"_s, values)), QString());
+        const QJsonArray rows = select(key, u"SELECT a, b FROM t ORDER BY a"_s);
+        QCOMPARE(rows.size(), 2 * n);
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(rows.at(n - 1 - i).toObject(), (QJsonObject{{u"a"_s, -1 - i}, {u"b"_s, u"literal"_s}}));
+            QCOMPARE(rows.at(n + i).toObject(), (QJsonObject{{u"a"_s, i}, {u"b"_s, u"v%1"_s.arg(i)}}));
+        }
+        // the first failure among them still ends the run there
+        QString failing;
+        for (int i = 0; i < 400; ++i)
+            failing += u"INSERT INTO t VALUES (%1, 'again');"_s.arg(i == 300 ? 0 : 10000 + i);
+        QCOMPARE(errorOf(execute(key, failing)),
+                 u"error returned from database: (code: 2067) UNIQUE constraint failed: t.a"_s);
+        QCOMPARE(select(key, u"SELECT count(*) AS n FROM t WHERE b = 'again'"_s),
+                 (QJsonArray{QJsonObject{{u"n"_s, 300}}}));
     }
 
     void unsupportedParameters() {
