@@ -194,8 +194,9 @@ QString preview(const QJsonArray& list) {
     return out;
 }
 
+// Blanks and line ends: QChar::isSpace() but the next-line character U+0085, plus U+FEFF.
 bool isJsWhiteSpace(QChar c) {
-    return c.isSpace() || c == QChar(0xFEFF);
+    return (c.isSpace() && c != QChar(0x85)) || c == QChar(0xFEFF);
 }
 
 // A text read as a number the way a script engine converts it: blanks around it ignored, the

@@ -77,6 +77,8 @@ private Q_SLOTS:
         QTest::newRow("TRUE") << QJsonValue(u"TRUE"_s) << false;
         QTest::newRow("yes") << QJsonValue(u"yes"_s) << false;
         QTest::newRow("empty text") << QJsonValue(u""_s) << false;
+        QTest::newRow("text 1 in other blanks") << QJsonValue(u"\u00a0\u2028\ufeff1\u3000\r\n"_s) << true;
+        QTest::newRow("text 1 after a next-line character") << QJsonValue(u"\u00851"_s) << false;
         QTest::newRow("text true with blanks") << QJsonValue(u" true"_s) << false;
         QTest::newRow("boolean false") << QJsonValue(false) << false;
     }
