@@ -94,6 +94,30 @@ private Q_SLOTS:
         QCOMPARE(items->first(), (Item{u"0042"_s, u"Crochet \"double\" 日本語"_s, 12.5})); // stored price
     }
 
+    void unusualTextsRoundTrip() {
+        // texts that need care on every step of the way, as codes, names and families
+        const QList<QString> texts{QString::fromUtf16(u"nul\0in", 6), u"😀 l'été — ✓ 日本語"_s,
+                                   u"\x01\t\n\x1f\x7f \\ \" / ;--"_s, u"\u2028\uFFFF\U0010FFFF"_s,
+                                   QString(u'é').repeated(1 << 20),   u"  "_s};
+        QJsonArray list;
+        for (const QString& text : texts)
+            list.append(kit(u"K"_s + text, text, 1, {line(u"A"_s + text, text, 2, 3)}, text));
+        QCOMPARE(fixture.replace(list), QString());
+        const auto kits = wait(loadKits());
+        QVERIFY(kits.has_value());
+        QCOMPARE(kits->size(), texts.size());
+        const auto items = wait(loadItems());
+        QCOMPARE(items->size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const Kit& k = *kits->at(i);
+            QCOMPARE(k.id, u"K"_s + texts[i]);
+            QCOMPARE(k.name, texts[i]);
+            QCOMPARE(k.family, texts[i]);
+            QCOMPARE(k.items.value(u"A"_s + texts[i]).item.name, texts[i]);
+            QCOMPARE(items->at(i), (Item{u"A"_s + texts[i], texts[i], 2}));
+        }
+    }
+
     void isNewAsStored_data() {
         QTest::addColumn<QString>("stored"); // an SQL literal
         QTest::addColumn<bool>("isNew");
@@ -160,9 +184,8 @@ private Q_SLOTS:
     }
 
     void numbersAsStored() {
-        // a code stored as a number, NULL price and quantity, a price held as text
-        QCOMPARE(fixture.exec(u"CREATE TABLE loose (id, name, price);"
-                              "INSERT INTO kits VALUES ('K', 'k', NULL, 0, 'F');"
+        // NULL price and quantity, a price held as text
+        QCOMPARE(fixture.exec(u"INSERT INTO kits VALUES ('K', 'k', NULL, 0, 'F');"
                               "INSERT INTO items VALUES ('A', 'a', 'sur devis'), ('B', 'b', 2.5);"
                               "INSERT INTO kits_items VALUES ('K', 'A', NULL), ('K', 'B', 3);"_s),
                  QString());
@@ -176,6 +199,32 @@ private Q_SLOTS:
         const auto items = wait(loadItems());
         QVERIFY(std::isnan(items->first().price));
         QCOMPARE(items->at(1).price, 2.5);
+    }
+
+    void codesStoredAsNumbers() {
+        // code columns without TEXT affinity, as another program may have made them: codes that
+        // come back as integers or reals are their decimal texts, and 7 and '7' are one kit
+        QCOMPARE(
+            fixture.exec(u"DROP TABLE kits_items; DROP TABLE items; DROP TABLE kits;"
+                         "CREATE TABLE kits (id UNIQUE, name, price, is_new, family);"
+                         "CREATE TABLE items (id UNIQUE, name, price);"
+                         "CREATE TABLE kits_items (kitId, itemId, qty, UNIQUE (kitId, itemId));"
+                         "INSERT INTO kits VALUES (7, 'sept', 1, 0, 'F'), ('7', 'autre', 2, 1, 'G'),"
+                         " (2.5, 'deux', 1, 0, 'F'), (1e21, 'grand', 1, 0, 'F'), ('007', 'zéros', 1, 0, 'F');"
+                         "INSERT INTO items VALUES (9007199254740993, 'long', 1), (0.1, 'dixième', 2);"
+                         "INSERT INTO kits_items VALUES (7, 9007199254740993, 1), ('7', 0.1, 2),"
+                         " (2.5, 0.1, 3), (1e21, 0.1, 4), ('007', 0.1, 5);"_s),
+            QString());
+        const auto kits = wait(loadKits());
+        QVERIFY2(kits.has_value(), qPrintable(kits.error()));
+        QCOMPARE(kitCodes(*kits), (QStringList{u"7"_s, u"2.5"_s, u"1e+21"_s, u"007"_s}));
+        const Kit& seven = *kits->first();
+        QCOMPARE(seven.name, u"sept"_s); // from its first row
+        QCOMPARE(seven.items.keys(), (QStringList{u"9007199254740993"_s, u"0.1"_s}));
+        QCOMPARE(seven.items.value(u"0.1"_s).qty, 2.0);
+        QCOMPARE(seven.items.value(u"0.1"_s).item.id, u"0.1"_s);
+        const auto items = wait(loadItems());
+        QCOMPARE(itemCodes(*items), (QStringList{u"9007199254740993"_s, u"0.1"_s}));
     }
 
     void lastValueWins() {
