@@ -479,13 +479,15 @@ std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows) {
 std::expected<ItemList, QString> itemsFromRows(const QJsonArray& rows) {
     if (const QString missing = missingColumns(rows, {u"id", u"name", u"price"}); !missing.isEmpty())
         return std::unexpected(missing);
-    ItemList out;
-    out.reserve(rows.size());
-    for (const QJsonValue& value : rows) {
-        const QJsonObject row = value.toObject();
-        out.append(
-            Item{codeText(row.value(u"id")), textOf(row.value(u"name")), storedNumber(row.value(u"price"))});
-    }
+    ItemList out(rows.size());
+    Item* items = out.data();
+    inBlocks(rows.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            items[i] = Item{codeText(row.value("id"_L1)), textOf(row.value("name"_L1)),
+                            storedNumber(row.value("price"_L1))};
+        }
+    });
     return out;
 }
 
