@@ -864,7 +864,9 @@ public:
 
         sqlite3* db = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        // SQLite takes file names as UTF-8 everywhere (QFile::encodeName is the ANSI code page
+        // on Windows, which would miss a Documents folder such as C:\Users\Zoé\Documents).
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
             const QString error = sqliteError(db);
             sqlite3_close(db);
             return std::unexpected(error);

@@ -73,6 +73,12 @@ private Q_SLOTS:
         QCOMPARE(loaded, host::Reply(QJsonValue(u"sqlite:"_s + path)));
         QVERIFY(QFile::exists(path));
 
+        // a folder or file name beyond ASCII
+        const QString accented = fixture.home() + u"/Zoé/catalogue été.db"_s;
+        QVERIFY(QDir().mkpath(fixture.home() + u"/Zoé"_s));
+        QVERIFY(call(u"load"_s, {{u"db"_s, u"sqlite:"_s + accented}}).has_value());
+        QVERIFY(QFile::exists(accented));
+
         const QString missing = fixture.home() + u"/no-such-folder/new.db"_s;
         QCOMPARE(errorOf(call(u"load"_s, {{u"db"_s, u"sqlite:"_s + missing}})),
                  u"error returned from database: (code: 14) unable to open database file"_s);

@@ -281,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.replace(kOldCatalogue), QString());
         const QString before = describe(*wait(loadKits()));
         sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(fixture.databasePath()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_open(fixture.databasePath().toUtf8().constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM kits_items;", nullptr, nullptr, nullptr),
                  SQLITE_OK);
         QElapsedTimer timer;

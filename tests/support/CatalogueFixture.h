@@ -45,7 +45,7 @@ template <typename T> T wait(QFuture<T> future, int timeoutMs = 20000) {
 inline QString execSql(const QString& path, const QString& sql) {
     sqlite3* db = nullptr;
     QString error;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
     } else {
