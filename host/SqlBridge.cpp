@@ -996,8 +996,14 @@ void registerSqlBridge(Channel& channel) {
 }
 
 QString applicationDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' +
-           config::identifier();
+    // The user's roaming application data: AppDataLocation without the organisation and
+    // application names that Qt appends (GenericDataLocation is the local one on Windows; on
+    // other systems the two are the same folder).
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    for (const QString& name : {QCoreApplication::applicationName(), QCoreApplication::organizationName()})
+        if (!name.isEmpty() && base.endsWith(u'/' + name))
+            base.chop(name.size() + 1);
+    return base + u'/' + config::identifier();
 }
 
 std::expected<void, QString> startSqlBridge() {

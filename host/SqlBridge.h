@@ -19,7 +19,7 @@ namespace host {
 //   close   {db?}                           -> true (without db: every loaded database)
 void registerSqlBridge(Channel& channel);
 
-// The folder named after the application's identifier in the user's data location, where
+// The folder named after the application's identifier in the user's roaming application data, where
 // relative database paths are taken.
 QString applicationDataFolder();
 

@@ -87,8 +87,11 @@ private Q_SLOTS:
 
     void relativePathIsInApplicationDataFolder() {
         const QString folder = host::applicationDataFolder();
-        QVERIFY(folder.startsWith(fixture.home()));
-        QVERIFY(folder.endsWith(u"/com.velqo.lumbra"_s));
+        QCOMPARE(folder, fixture.home() + u"/.local/share/com.velqo.lumbra"_s);
+        // whatever names the application carries
+        QCoreApplication::setOrganizationName(u"Velqo"_s);
+        QCOMPARE(host::applicationDataFolder(), folder);
+        QCoreApplication::setOrganizationName(QString());
         QDir(folder).removeRecursively();
         QVERIFY(call(u"load"_s, {{u"db"_s, u"sqlite:relative.db"_s}}).has_value());
         QVERIFY(QFile::exists(folder + u"/relative.db"_s));
