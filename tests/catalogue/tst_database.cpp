@@ -15,17 +15,11 @@
 
 using namespace Qt::StringLiterals;
 using testsupport::kit;
+using testsupport::kitCodes;
 using testsupport::line;
 using testsupport::wait;
 
 namespace {
-
-QStringList kitCodes(const KitList& kits) {
-    QStringList out;
-    for (const KitPtr& k : kits)
-        out.append(k->id);
-    return out;
-}
 
 QStringList itemCodes(const ItemList& items) {
     QStringList out;

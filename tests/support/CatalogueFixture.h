@@ -42,6 +42,14 @@ template <typename T> T wait(QFuture<T> future, int timeoutMs = 20000) {
 }
 
 // Runs SQL on a database file directly, outside the bridge. Empty on success, else the error.
+// The codes of a kit list, in its order.
+inline QStringList kitCodes(const KitList& kits) {
+    QStringList out;
+    for (const KitPtr& k : kits)
+        out.append(k->id);
+    return out;
+}
+
 inline QString execSql(const QString& path, const QString& sql) {
     sqlite3* db = nullptr;
     QString error;

@@ -1,15 +1,13 @@
 #include "ui/gui/MainLayout.h"
-
 #include "host/AssetKeys.h"
-#include "host/Assets.h"
 #include "ui/Router.h"
+#include "ui/gui/AssetIcon.h"
 #include "ui/gui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -26,20 +24,6 @@ QWidget* surface(const char* name, QWidget* parent) {
 }
 
 constexpr int menuIconSize = 16;
-
-QPixmap tinted(const QByteArray& svg, const QColor& colour, qreal ratio) {
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return {};
-    QPixmap pixmap(QSize(menuIconSize, menuIconSize) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    renderer.render(&p, QRectF(0, 0, menuIconSize, menuIconSize));
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(QRectF(0, 0, menuIconSize, menuIconSize), colour);
-    return pixmap;
-}
 
 struct MenuItem {
     QString key;
@@ -66,10 +50,9 @@ MenuEntry::MenuEntry(const QString& key, const QString& label, const QString& ic
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    const QByteArray svg = host::assetBytes(iconPath).value_or(QByteArray());
     const qreal ratio = devicePixelRatioF();
-    m_icon = tinted(svg, theme::text, ratio);
-    m_selectedIcon = tinted(svg, theme::primary, ratio);
+    m_icon = assetPixmap(iconPath, theme::text, menuIconSize, ratio);
+    m_selectedIcon = assetPixmap(iconPath, theme::primary, menuIconSize, ratio);
 }
 
 void MenuEntry::setSelected(bool selected) {

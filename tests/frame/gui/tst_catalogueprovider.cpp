@@ -14,6 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using testsupport::kit;
+using testsupport::kitCodes;
 using testsupport::line;
 
 namespace {
@@ -27,13 +28,6 @@ void recordSteps(QtMsgType type, const QMessageLogContext& context, const QStrin
         steps.append(message);
     if (type != QtDebugMsg)
         previousHandler(type, context, message);
-}
-
-QStringList kitCodes(const KitList& kits) {
-    QStringList out;
-    for (const KitPtr& k : kits)
-        out.append(k->id);
-    return out;
 }
 
 QStringList descriptions(const Notifications& notifications) {
