@@ -1,4 +1,5 @@
 #include "ui/gui/MainLayout.h"
+
 #include "host/AssetKeys.h"
 #include "ui/Router.h"
 #include "ui/gui/AssetIcon.h"
