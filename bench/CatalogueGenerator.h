@@ -20,7 +20,7 @@
 // Everything is a function of the shape and its seed: no global state, no clock, no Qt random.
 
 #include "catalogue/Records.h"
-#include "search/Selection.h"
+#include "catalogue/Selection.h"
 
 #include <QHash>
 #include <QJsonArray>

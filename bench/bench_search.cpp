@@ -9,7 +9,7 @@
 #include "search/QuantitativeSearch.h"
 #include "search/gui/ArticlePicker.h"
 #include "search/gui/SearchPage.h"
-#include "ui/gui/AppTheme.h"
+#include "app/gui/AppTheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
     // Typing a query a key at a time, then taking it back to the empty box (all 20,000 rows):
     // each keystroke is the key event, the rebuild and the list's layout and paint.
-    const QString typed = u"\u00E9crou inox 4"_s;
+    const QString typed = u"écrou inox 4"_s;
     QList<double> keystrokes;
     double first = 0;
     for (int round = 0; round < 6; ++round) {

@@ -1,8 +1,8 @@
 // Sorting a large composition table through the stable sort proxy, and writing amounts.
 // Prints each figure beside a reference measured in the same run.
-#include "ui/FormatAmount.h"
-#include "ui/TextCollation.h"
-#include "ui/gui/ItemsTable.h"
+#include "base/FormatAmount.h"
+#include "base/TextCollation.h"
+#include "catalogue/gui/ItemsTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList words = {u"Vis"_s,     u"\u00c9crou"_s, u"Rondelle"_s, u"Joint"_s,  u"Cheville"_s,
+const QStringList words = {u"Vis"_s,     u"Écrou"_s, u"Rondelle"_s, u"Joint"_s,  u"Cheville"_s,
                            u"torique"_s, u"inox"_s,       u"nylon"_s,    u"laiton"_s, u"acier"_s};
 
 QList<KitLine> makeRows(int n) {

@@ -2,9 +2,9 @@
 
 #include "host/Channel.h"
 #include "host/DocumentFolder.h"
-#include "host/JsonText.h"
-#include "ui/Log.h"
-#include "ui/NumberText.h"
+#include "base/JsonText.h"
+#include "base/Log.h"
+#include "base/NumberText.h"
 
 #include <QHash>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/CodeMap.h"
+#include "base/CodeMap.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "host/SqlBridge.h"
 
 #include "host/Config.h"
-#include "host/JsonText.h"
-#include "ui/NumberText.h"
+#include "base/JsonText.h"
+#include "base/NumberText.h"
 
 #include <QCborMap>
 #include <QCborValue>

@@ -5,7 +5,7 @@
 # assets/ (the style sheet "/assets/lumbra.qss", icons "/assets/icons/<name>.svg"); the
 # Roboto fonts are keyed "/fonts/<file name>". host/AssetKeys.h names them for the code.
 
-add_executable(lumbra_assetpack ${CMAKE_SOURCE_DIR}/tools/assetpack/assetpack.cpp)
+add_executable(lumbra_assetpack ${PROJECT_SOURCE_DIR}/tools/assetpack/assetpack.cpp)
 target_compile_options(lumbra_assetpack PRIVATE -Wall -Wextra)
 target_link_libraries(lumbra_assetpack PRIVATE PkgConfig::BROTLI)
 
@@ -26,9 +26,9 @@ foreach(style IN LISTS LUMBRA_ROBOTO_STYLES)
   unset(font CACHE)
 endforeach()
 
-file(GLOB_RECURSE lumbra_asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+file(GLOB_RECURSE lumbra_asset_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
 foreach(file IN LISTS lumbra_asset_files)
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/assets ${file})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/assets ${file})
   if(rel MATCHES "(^|/)\\.")
     continue() # hidden files (editor backups and the like)
   endif()
@@ -44,16 +44,16 @@ endforeach()
 # The list of entries, rewritten only when it changes, so that adding or removing a file
 # repacks the table.
 string(REPLACE ";" "\n" lumbra_asset_list "${lumbra_asset_args}")
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/host/AssetList.txt CONTENT "${lumbra_asset_list}\n"
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/host/AssetList.txt CONTENT "${lumbra_asset_list}\n"
      @ONLY)
 
-set(lumbra_asset_logo ${CMAKE_SOURCE_DIR}/assets/public/logo-velqo.ico)
-set(lumbra_asset_table ${CMAKE_BINARY_DIR}/generated/host/AssetData.cpp)
+set(lumbra_asset_logo ${PROJECT_SOURCE_DIR}/assets/public/logo-velqo.ico)
+set(lumbra_asset_table ${PROJECT_BINARY_DIR}/generated/host/AssetData.cpp)
 add_custom_command(
   OUTPUT ${lumbra_asset_table}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/host
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/host
   COMMAND lumbra_assetpack ${lumbra_asset_table} ${lumbra_asset_logo} ${lumbra_asset_args}
-  DEPENDS lumbra_assetpack ${lumbra_asset_inputs} ${CMAKE_BINARY_DIR}/generated/host/AssetList.txt
+  DEPENDS lumbra_assetpack ${lumbra_asset_inputs} ${PROJECT_BINARY_DIR}/generated/host/AssetList.txt
   COMMENT "Packing the interface's assets"
   VERBATIM)
 target_sources(lumbra_core PRIVATE ${lumbra_asset_table})
@@ -61,7 +61,7 @@ target_sources(lumbra_core PRIVATE ${lumbra_asset_table})
 # Windows builds: the executable's version resource (product name and version only). The
 # executable is defined after this file, so the resource joins it at the end of the project.
 if(WIN32)
-  set(lumbra_version_rc ${CMAKE_BINARY_DIR}/generated/host/version.rc)
+  set(lumbra_version_rc ${PROJECT_BINARY_DIR}/generated/host/version.rc)
   file(CONFIGURE OUTPUT ${lumbra_version_rc} CONTENT [[
 1 VERSIONINFO
 FILEVERSION @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0
@@ -82,5 +82,5 @@ BEGIN
   END
 END
 ]] @ONLY)
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL target_sources lumbra PRIVATE ${lumbra_version_rc})
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL target_sources lumbra PRIVATE ${lumbra_version_rc})
 endif()

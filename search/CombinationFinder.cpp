@@ -1,6 +1,6 @@
 #include "search/CombinationFinder.h"
 
-#include "ui/Log.h"
+#include "base/Log.h"
 
 #include <QSet>
 #include <QVarLengthArray>

@@ -1,6 +1,6 @@
 #include "search/KitCombination.h"
 
-#include "ui/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <bit>

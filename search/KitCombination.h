@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/Records.h"
-#include "search/Selection.h"
-#include "ui/CodeMap.h"
+#include "catalogue/Selection.h"
+#include "base/CodeMap.h"
 
 #include <QString>
 #include <QtGlobal>

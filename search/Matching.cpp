@@ -1,6 +1,6 @@
 #include "search/Matching.h"
 
-#include "ui/FoldAccents.h"
+#include "base/FoldAccents.h"
 
 bool isQueryWhiteSpace(char16_t c) {
     switch (c) {
@@ -10,6 +10,7 @@ bool isQueryWhiteSpace(char16_t c) {
     case u'\f':
     case u'\r':
     case u' ':
+    // Blanks that do not show on screen, hence written as escapes.
     case u'\u00A0':
     case u'\u1680':
     case u'\u2028':

@@ -2,7 +2,7 @@
 
 #include "catalogue/Records.h"
 #include "search/KitCombination.h"
-#include "search/Selection.h"
+#include "catalogue/Selection.h"
 
 #include <QList>
 

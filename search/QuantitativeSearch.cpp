@@ -1,7 +1,7 @@
 #include "search/QuantitativeSearch.h"
 
-#include "ui/Log.h"
-#include "ui/NumberText.h"
+#include "base/Log.h"
+#include "base/NumberText.h"
 
 using namespace Qt::StringLiterals;
 

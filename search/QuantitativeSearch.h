@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/Records.h"
-#include "search/Selection.h"
+#include "catalogue/Selection.h"
 
 // For one wanted article, the priced kit that holds the most of it.
 struct BestKit {

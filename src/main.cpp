@@ -3,7 +3,7 @@
 #include "host/SqlBridge.h"
 #include "host/gui/Application.h"
 #include "host/gui/Windows.h"
-#include "ui/gui/AppRoot.h"
+#include "app/gui/AppRoot.h"
 
 int main(int argc, char* argv[]) {
     // 1. The compiled-in configuration.

@@ -1,7 +1,7 @@
 #include "catalogue/gui/CatalogueProvider.h"
 
 #include "host/Channel.h"
-#include "ui/Log.h"
+#include "base/Log.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/Spinner.h"
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/Records.h"
 #include "search/Matching.h"
-#include "search/Selection.h"
+#include "catalogue/Selection.h"
 #include "ui/gui/AutoCompleteBox.h"
 
 #include <QAbstractListModel>

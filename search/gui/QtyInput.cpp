@@ -1,7 +1,7 @@
 #include "search/gui/QtyInput.h"
 
 #include "search/Quantity.h"
-#include "ui/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QFocusEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/Selection.h"
+#include "catalogue/Selection.h"
 
 #include <QLineEdit>
 

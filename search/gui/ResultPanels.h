@@ -2,7 +2,7 @@
 
 #include "search/KitCombination.h"
 #include "search/QuantitativeSearch.h"
-#include "search/Selection.h"
+#include "catalogue/Selection.h"
 #include "ui/gui/SortableTableView.h"
 
 #include <QAbstractTableModel>

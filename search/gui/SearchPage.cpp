@@ -58,7 +58,7 @@ SearchPage::SearchPage(const CatalogueContext& catalogue, QWidget* parent)
     bar->setSpacing(theme::gapMedium);
     m_picker = new ArticlePicker(m_selectionCard);
     bar->addWidget(m_picker, 1);
-    m_reset = new QPushButton(u"R\u00E9initialiser"_s, m_selectionCard);
+    m_reset = new QPushButton(u"Réinitialiser"_s, m_selectionCard);
     m_reset->setProperty("variant", u"danger"_s);
     m_reset->setIcon(assetIcon(host::assetkeys::deleteIcon, QColor(0xFF, 0x4D, 0x4F)));
     m_reset->setIconSize(QSize(14, 14));
@@ -163,7 +163,7 @@ bool SearchPage::refuseEmpty() {
     if (!m_selection.isEmpty())
         return false;
     if (Notifications* notifications = Notifications::of(this))
-        notifications->warning(u"Aucun article s\u00E9lectionn\u00E9"_s);
+        notifications->warning(u"Aucun article sélectionné"_s);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "catalogue/Records.h"
 #include "search/KitCombination.h"
 #include "search/QuantitativeSearch.h"
-#include "search/Selection.h"
+#include "catalogue/Selection.h"
 #include "search/gui/SearchResults.h"
 
 #include <QPointer>

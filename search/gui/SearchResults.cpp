@@ -17,7 +17,7 @@ SearchResults::SearchResults(const Selection* selection, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* title = new QLabel(u"R\u00E9sultats de recherche"_s, this);
+    auto* title = new QLabel(u"Résultats de recherche"_s, this);
     theme::setTextSize(title, theme::TextSize::Large);
     layout->addWidget(title);
     theme::setTextSize(m_modeLabel, theme::TextSize::Small);

@@ -148,7 +148,7 @@ QVariant SelectionModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
-        static const QString titles[] = {u"Code"_s, u"D\u00E9signation"_s, u"Qt\u00E9"_s, QString()};
+        static const QString titles[] = {u"Code"_s, u"Désignation"_s, u"Qté"_s, QString()};
         return titles[section];
     }
     if (role == Qt::TextAlignmentRole)

@@ -1,7 +1,7 @@
 #include "host/SqlBridge.h"
 
 #include "tests/support/CatalogueFixture.h"
-#include "ui/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "catalogue/Database.h"
 
 #include "tests/support/CatalogueFixture.h"
-#include "ui/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

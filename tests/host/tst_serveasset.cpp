@@ -142,7 +142,7 @@ void TestServeAsset::compiledTable_data() {
     QTest::newRow("four-byte sequence") << u"/%F0%9F%93%84"_s << QString() << QString()
                                         << u"asset \U0001F4C4 not found, trying \U0001F4C4.html"_s;
     QTest::newRow("encoded UTF-8 letter")
-        << u"/caf%C3%A9"_s << QString() << QString() << u"asset caf\u00E9 not found, trying caf\u00E9.html"_s;
+        << u"/caf%C3%A9"_s << QString() << QString() << u"asset café not found, trying café.html"_s;
     QTest::newRow("parent segment stays") << u"/assets/icons/../lumbra.qss"_s << QString() << QString()
                                           << u"asset assets/icons/../lumbra.qss not found, trying "
                                              u"assets/icons/../lumbra.qss.html"_s;

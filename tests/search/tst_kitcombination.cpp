@@ -1,6 +1,6 @@
 #include "search/KitCombination.h"
 #include "tests/search/Fixtures.h"
-#include "ui/NumberText.h"
+#include "base/NumberText.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         auto k = std::make_shared<Kit>();
         k->id = u"K\"1"_s;
-        k->name = u"a\\b\b\t\n\f\r\x01\x1f\u00e9\u20ac/"_s;
+        k->name = u"a\\b\b\t\n\f\r\x01\x1fé€/"_s;
         k->price = 10 * 1.19;
         k->is_new = true;
         k->items.insert(u"X"_s, KitLine{Item{u"X"_s, QString(), kNaN}, 2.5});
@@ -144,7 +144,7 @@ private Q_SLOTS:
             << KitPtr(k)
             << QStringLiteral(
                    "{\"K\\\"1\":{\"kit\":{\"id\":\"K\\\"1\",\"name\":"
-                   "\"a\\\\b\\b\\t\\n\\f\\r\\u0001\\u001f\u00e9\u20ac/\","
+                   "\"a\\\\b\\b\\t\\n\\f\\r\\u0001\\u001fé€/\","
                    "\"family\":null,\"price\":11.899999999999999,\"is_new\":true,\"items\":{"
                    "\"7\":{\"item\":{\"id\":\"7\",\"name\":\"\",\"price\":0},\"qty\":null},"
                    "\"X\":{\"item\":{\"id\":\"X\",\"name\":null,\"price\":null},\"qty\":2.5}}},\"qty\":3}}");

@@ -1,6 +1,6 @@
 #include "ui/gui/PriceCell.h"
 
-#include "ui/FormatAmount.h"
+#include "base/FormatAmount.h"
 
 PriceCell::PriceCell(double price, QWidget* parent) : QLabel(parent) {
     setWordWrap(false);

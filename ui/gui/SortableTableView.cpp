@@ -1,6 +1,6 @@
 #include "ui/gui/SortableTableView.h"
 
-#include "ui/TextCollation.h"
+#include "base/TextCollation.h"
 #include "ui/gui/Theme.h"
 
 #include <QHelpEvent>
@@ -152,7 +152,7 @@ void SortHeader::cycleSort(int logicalIndex) {
 
 QString SortHeader::sortToolTip(int logicalIndex) const {
     if (logicalIndex == m_section)
-        return m_order == Qt::AscendingOrder ? u"Trier par ordre d\u00E9croissant"_s : u"Annuler le tri"_s;
+        return m_order == Qt::AscendingOrder ? u"Trier par ordre décroissant"_s : u"Annuler le tri"_s;
     return u"Trier par ordre croissant"_s;
 }
 
@@ -502,7 +502,7 @@ bool SortableTableView::isEmptyStateShown() const {
 }
 
 QString SortableTableView::emptyText() {
-    return u"Aucune donn\u00E9e"_s;
+    return u"Aucune donnée"_s;
 }
 
 QSize SortableTableView::sizeHint() const {

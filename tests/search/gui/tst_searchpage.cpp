@@ -4,15 +4,15 @@
 #include "search/gui/SearchPage.h"
 #include "search/gui/SelectionTable.h"
 #include "tests/support/CatalogueFixture.h"
-#include "ui/Router.h"
-#include "ui/gui/AppRoot.h"
+#include "app/Router.h"
+#include "app/gui/AppRoot.h"
 #include "ui/gui/CollapsiblePanel.h"
-#include "ui/gui/ItemsTable.h"
-#include "ui/gui/MainLayout.h"
+#include "catalogue/gui/ItemsTable.h"
+#include "app/gui/MainLayout.h"
 #include "ui/gui/ModalButton.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/PriceCell.h"
-#include "ui/gui/RouterView.h"
+#include "app/gui/RouterView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -536,10 +536,10 @@ private Q_SLOTS:
     void compositionHeadingWraps() {
         auto kit = std::make_shared<Kit>();
         kit->id = u"PL245"_s;
-        kit->name = u"Kit tr\u00e8s complet d'installation \u00e9lectrique pour maison individuelle "
+        kit->name = u"Kit très complet d'installation électrique pour maison individuelle "
                     "avec tableau, protections et accessoires de pose"_s;
         kit->price = 10;
-        kit->items.insert(u"A7"_s, KitLine{Item{u"A7"_s, u"Vis \u00e0 bois"_s, 0.5}, 4});
+        kit->items.insert(u"A7"_s, KitLine{Item{u"A7"_s, u"Vis à bois"_s, 0.5}, 4});
         root->resize(700, 800);
         ModalButton button(
             new QPushButton(u"Voir"_s), [kit] { return KitsTable::makeComposition(*kit, Selection()); },
@@ -563,12 +563,12 @@ private Q_SLOTS:
     // Long article and kit names wrap in a quantitative panel: a narrow card keeps its width.
     void longNamesWrapInAQuantitativePanel() {
         const QString longName =
-            u"Kit tr\u00e8s complet d'installation \u00e9lectrique pour maison individuelle avec tableau"_s;
+            u"Kit très complet d'installation électrique pour maison individuelle avec tableau"_s;
         auto kit = std::make_shared<Kit>();
         kit->id = u"PL245"_s;
         kit->name = longName;
         kit->price = 10;
-        const Item item{u"V9"_s, u"Tige filet\u00e9e M8 "_s + longName, 2.4};
+        const Item item{u"V9"_s, u"Tige filetée M8 "_s + longName, 2.4};
         kit->items.insert(u"V9"_s, KitLine{item, 100});
         BestKitMap best;
         best.insert(u"V9"_s, BestKit{item, kit});

@@ -1,4 +1,4 @@
-#include "ui/gui/ItemsTable.h"
+#include "catalogue/gui/ItemsTable.h"
 #include "ui/gui/ModalButton.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/Theme.h"
@@ -30,7 +30,7 @@ struct Fixture {
 
     explicit Fixture(QSize size = {1200, 800}) {
         auto* layout = new QVBoxLayout(&window);
-        behind = new QPushButton(u"Derri\u00e8re"_s);
+        behind = new QPushButton(u"Derrière"_s);
         layout->addWidget(behind);
         modal = new ModalButton(new QPushButton(u"Voir"_s), [this] {
             ++builds;
@@ -276,7 +276,7 @@ private Q_SLOTS:
     void eachButtonItsOwnFlag() {
         Fixture f;
         int otherBuilds = 0;
-        auto* icon = new QLabel(u"\u2630"_s);
+        auto* icon = new QLabel(u"☰"_s);
         auto* other = new ModalButton(icon, [&otherBuilds] {
             ++otherBuilds;
             return new QLabel(u"autre"_s);
@@ -300,8 +300,8 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         QPointer<ModalButton> inner;
-        auto* outer = new ModalButton(new QPushButton(u"Ext\u00e9rieur"_s), [&inner] {
-            inner = new ModalButton(new QPushButton(u"Int\u00e9rieur"_s), [] { return new QLineEdit; });
+        auto* outer = new ModalButton(new QPushButton(u"Extérieur"_s), [&inner] {
+            inner = new ModalButton(new QPushButton(u"Intérieur"_s), [] { return new QLineEdit; });
             return inner.data();
         });
         f.window.layout()->addWidget(outer);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(Overlay::of(f.modal, Overlay::Notifications), notifications);
         QVERIFY(!notifications->isVisible());
 
-        auto* note = new QLabel(u"Mise \u00e0 jour disponible"_s, notifications);
+        auto* note = new QLabel(u"Mise à jour disponible"_s, notifications);
         note->setGeometry(f.window.width() - 24 - 384, 24, 384, 60);
         note->show();
         QVERIFY(notifications->isVisible());
@@ -400,7 +400,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        notes->info(u"Mise \u00e0 jour disponible"_s, {}, 12);
+        notes->info(u"Mise à jour disponible"_s, {}, 12);
         modal->setOpen(true);
         QCOMPARE(modal->dialog()->parentWidget()->parentWidget(), root);
         QApplication::processEvents();
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QWidget* hit = widgetAt(window, centreIn(window, card));
         QVERIFY(hit == card || card->isAncestorOf(hit));
         // A notification opened while the dialog shows stands above it too.
-        notes->warning(u"Aucun article s\u00e9lectionn\u00e9"_s);
+        notes->warning(u"Aucun article sélectionné"_s);
         QApplication::processEvents();
         card = notes->cards().value(0);
         hit = widgetAt(window, centreIn(window, card));

@@ -1,10 +1,10 @@
-#include "ui/gui/AppRoot.h"
+#include "app/gui/AppRoot.h"
 
 #include "catalogue/Database.h"
-#include "ui/Router.h"
-#include "ui/gui/AppTheme.h"
+#include "app/Router.h"
+#include "app/gui/AppTheme.h"
 #include "ui/gui/Notifications.h"
-#include "ui/gui/RouterView.h"
+#include "app/gui/RouterView.h"
 
 #include <QUrl>
 #include <QVBoxLayout>

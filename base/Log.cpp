@@ -1,3 +1,3 @@
-#include "ui/Log.h"
+#include "base/Log.h"
 
 Q_LOGGING_CATEGORY(lumbraLog, "lumbra")

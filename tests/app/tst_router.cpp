@@ -1,4 +1,4 @@
-#include "ui/Router.h"
+#include "app/Router.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ui/gui/ItemsTable.h"
+#include "catalogue/gui/ItemsTable.h"
 #include "ui/gui/PriceCell.h"
 #include "ui/gui/Theme.h"
 
@@ -58,7 +58,7 @@ public:
     }
 };
 
-const QList<KitLine> fourRows = {line(u"K2"_s, u"Vis"_s, 2), line(u"A1"_s, u"\u00c9crou"_s, 1),
+const QList<KitLine> fourRows = {line(u"K2"_s, u"Vis"_s, 2), line(u"A1"_s, u"Écrou"_s, 1),
                                  line(u"B7"_s, u"Rondelle"_s, 2), line(u"C3"_s, u"Joint"_s, 1)};
 
 } // namespace
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         QCOMPARE(table.titleLabel()->text(), u"0 article(s)"_s);
         QVERIFY(table.view()->isEmptyStateShown());
-        QCOMPARE(SortableTableView::emptyText(), u"Aucune donn\u00e9e"_s);
+        QCOMPARE(SortableTableView::emptyText(), u"Aucune donnée"_s);
         QCOMPARE(table.view()->bodyHeight(), SortableTableView::EmptyBodyHeight);
         saveScreenshot(table, u"itemstable-empty.png"_s);
 
@@ -120,10 +120,10 @@ private Q_SLOTS:
     void columns_data() {
         QTest::addColumn<bool>("withQuery");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("no query") << false << QStringList{u"Code"_s, u"D\u00e9signation"_s, u"Qt\u00e9"_s};
+        QTest::newRow("no query") << false << QStringList{u"Code"_s, u"Désignation"_s, u"Qté"_s};
         QTest::newRow("empty query") << true
-                                     << QStringList{u"Code"_s, u"D\u00e9signation"_s, u"Qt\u00e9"_s,
-                                                    u"Cmd\u00e9e"_s};
+                                     << QStringList{u"Code"_s, u"Désignation"_s, u"Qté"_s,
+                                                    u"Cmdée"_s};
     }
     void columns() {
         QFETCH(bool, withQuery);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(model->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
                  int(Qt::AlignLeft));
         // The whole name in the tooltip.
-        QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(), u"\u00c9crou"_s);
+        QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(), u"Écrou"_s);
     }
 
     void quantities_data() {
@@ -180,9 +180,9 @@ private Q_SLOTS:
     // A quantity too wide for its 64 px column widens the column rather than losing digits.
     void wideAmountsShowWhole() {
         Selection query;
-        query.insert(u"A1"_s, line(u"A1"_s, u"\u00c9crou"_s, 1000000));
+        query.insert(u"A1"_s, line(u"A1"_s, u"Écrou"_s, 1000000));
         ItemsTable table;
-        table.setRows(QList<KitLine>{line(u"A1"_s, u"\u00c9crou"_s, 120000000), line(u"B2"_s, u"Vis"_s, 2)});
+        table.setRows(QList<KitLine>{line(u"A1"_s, u"Écrou"_s, 120000000), line(u"B2"_s, u"Vis"_s, 2)});
         table.setQuery(query);
         table.setRowHighlight([](const KitLine& row, int) { return row.item.id == u"A1"_s; });
         table.resize(600, 300);
@@ -222,7 +222,7 @@ private Q_SLOTS:
 
         clickTitle(table, 0);
         QCOMPARE(shownCodes(table), (QStringList{u"A1"_s, u"B7"_s, u"C3"_s, u"K2"_s}));
-        QCOMPARE(header->sortToolTip(0), u"Trier par ordre d\u00e9croissant"_s);
+        QCOMPARE(header->sortToolTip(0), u"Trier par ordre décroissant"_s);
         QCOMPARE(header->sortToolTip(1), u"Trier par ordre croissant"_s);
 
         clickTitle(table, 0);
@@ -239,7 +239,7 @@ private Q_SLOTS:
         clickTitle(table, 1);
         QCOMPARE(header->sortSection(), 1);
         QCOMPARE(header->sortOrder(), Qt::AscendingOrder);
-        QCOMPARE(shownColumn(table, 1), (QStringList{u"\u00c9crou"_s, u"Joint"_s, u"Rondelle"_s, u"Vis"_s}));
+        QCOMPARE(shownColumn(table, 1), (QStringList{u"Écrou"_s, u"Joint"_s, u"Rondelle"_s, u"Vis"_s}));
         QCOMPARE(header->sortToolTip(0), u"Trier par ordre croissant"_s);
         // The rows given are never touched.
         QCOMPARE(table.model()->rows(), fourRows);
@@ -310,7 +310,7 @@ private Q_SLOTS:
 
     void orderedColumnCountsAbsentAsZero() {
         Selection query;
-        query.insert(u"A1"_s, line(u"A1"_s, u"\u00c9crou"_s, 5));
+        query.insert(u"A1"_s, line(u"A1"_s, u"Écrou"_s, 5));
         query.insert(u"C3"_s, line(u"C3"_s, u"Joint"_s, 1));
         ItemsTable table;
         table.setRows(fourRows);
@@ -338,11 +338,11 @@ private Q_SLOTS:
     void textSortUsesTheCollation() {
         ItemsTable table;
         table.setRows(QList<KitLine>{line(u"K9"_s, u"b"_s, 1), line(u"K10"_s, u"B"_s, 1),
-                                     line(u"k1"_s, u"\u00e9"_s, 1), line(u"K1"_s, u"f"_s, 1)});
+                                     line(u"k1"_s, u"é"_s, 1), line(u"K1"_s, u"f"_s, 1)});
         table.view()->sortHeader()->setSort(0, Qt::AscendingOrder);
         QCOMPARE(shownCodes(table), (QStringList{u"k1"_s, u"K1"_s, u"K10"_s, u"K9"_s}));
         table.view()->sortHeader()->setSort(1, Qt::AscendingOrder);
-        QCOMPARE(shownColumn(table, 1), (QStringList{u"b"_s, u"B"_s, u"\u00e9"_s, u"f"_s}));
+        QCOMPARE(shownColumn(table, 1), (QStringList{u"b"_s, u"B"_s, u"é"_s, u"f"_s}));
     }
 
     void highlight() {
@@ -430,10 +430,10 @@ private Q_SLOTS:
 
     void screenshot() {
         Selection query;
-        query.insert(u"A1"_s, line(u"A1"_s, u"\u00c9crou"_s, 1200));
+        query.insert(u"A1"_s, line(u"A1"_s, u"Écrou"_s, 1200));
         QList<KitLine> rows = fourRows;
         rows << line(u"D12"_s,
-                     u"D\u00e9signation tr\u00e8s longue d'un article qu'on coupe au bord de sa cellule"_s,
+                     u"Désignation très longue d'un article qu'on coupe au bord de sa cellule"_s,
                      2.5);
         ItemsTable table;
         table.setRows(rows);

@@ -1,4 +1,4 @@
-#include "ui/gui/AppTheme.h"
+#include "app/gui/AppTheme.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/Overlay.h"
 

@@ -1,11 +1,11 @@
 #include "FrameFixture.h"
 
-#include "ui/Router.h"
-#include "ui/gui/AppRoot.h"
-#include "ui/gui/MainLayout.h"
-#include "ui/gui/NotFoundPage.h"
+#include "app/Router.h"
+#include "app/gui/AppRoot.h"
+#include "app/gui/MainLayout.h"
+#include "app/gui/NotFoundPage.h"
 #include "ui/gui/Notifications.h"
-#include "ui/gui/RouterView.h"
+#include "app/gui/RouterView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/Router.h"
+#include "app/Router.h"
 
 #include "host/Config.h"
 #include "ui/Attached.h"

@@ -1,4 +1,4 @@
-#include "ui/gui/Routes.h"
+#include "app/gui/Routes.h"
 
 #include "search/gui/SearchPage.h"
 

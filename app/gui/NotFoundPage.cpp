@@ -1,4 +1,4 @@
-#include "ui/gui/NotFoundPage.h"
+#include "app/gui/NotFoundPage.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

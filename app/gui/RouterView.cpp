@@ -1,9 +1,9 @@
-#include "ui/gui/RouterView.h"
+#include "app/gui/RouterView.h"
 
-#include "ui/Router.h"
-#include "ui/gui/MainLayout.h"
-#include "ui/gui/NotFoundPage.h"
-#include "ui/gui/Routes.h"
+#include "app/Router.h"
+#include "app/gui/MainLayout.h"
+#include "app/gui/NotFoundPage.h"
+#include "app/gui/Routes.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/gui/AppTheme.h"
+#include "app/gui/AppTheme.h"
 
 #include "host/gui/Windows.h"
 #include "ui/gui/Theme.h"

@@ -1,4 +1,4 @@
-#include "ui/TextCollation.h"
+#include "base/TextCollation.h"
 
 QLocale collationLocale() {
     const QLocale system = QLocale::system();

@@ -1,7 +1,7 @@
-#include "ui/FoldAccents.h"
-#include "ui/FormatAmount.h"
-#include "ui/NumberText.h"
-#include "ui/TextCollation.h"
+#include "base/FoldAccents.h"
+#include "base/FormatAmount.h"
+#include "base/NumberText.h"
+#include "base/TextCollation.h"
 
 #include <QTest>
 
@@ -41,8 +41,8 @@ private Q_SLOTS:
         QTest::newRow("1.2345678901234569e23")
             << 1.2345678901234569e23 << 2 << u"123 456 789 012 345 690 000 000.00"_s;
         QTest::newRow("NaN") << std::nan("") << 2 << u"NaN"_s;
-        QTest::newRow("infinity") << inf << 2 << u"\u221E"_s;
-        QTest::newRow("-infinity") << -inf << 2 << u"-\u221E"_s;
+        QTest::newRow("infinity") << inf << 2 << u"∞"_s;
+        QTest::newRow("-infinity") << -inf << 2 << u"-∞"_s;
         QTest::newRow("1234.5, 0 decimals") << 1234.5 << 0 << u"1 235"_s;
         QTest::newRow("0.5, 0 decimals") << 0.5 << 0 << u"1"_s;
         QTest::newRow("-0.5, 0 decimals") << -0.5 << 0 << u"-1"_s;
@@ -102,15 +102,15 @@ private Q_SLOTS:
     void fold_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
-        QTest::newRow("keeps case") << u"\u00C9l\u00E8ve"_s << u"Eleve"_s;
-        QTest::newRow("cedilla") << u"\u00C7a"_s << u"Ca"_s;
-        QTest::newRow("tilde and acute") << u"\u00F1and\u00FA"_s << u"nandu"_s;
-        QTest::newRow("already decomposed") << u"e\u0301te\u0301"_s << u"ete"_s;
-        QTest::newRow("oe ligature stays") << u"\u0153uf"_s << u"\u0153uf"_s;
-        QTest::newRow("sharp s stays") << u"\u00DF"_s << u"\u00DF"_s;
-        QTest::newRow("o slash stays") << u"\u00F8"_s << u"\u00F8"_s;
-        QTest::newRow("fi ligature stays") << u"\uFB01"_s << u"\uFB01"_s;
-        QTest::newRow("mark outside the block stays") << u"a\u20DD"_s << u"a\u20DD"_s;
+        QTest::newRow("keeps case") << u"Élève"_s << u"Eleve"_s;
+        QTest::newRow("cedilla") << u"Ça"_s << u"Ca"_s;
+        QTest::newRow("tilde and acute") << u"ñandú"_s << u"nandu"_s;
+        QTest::newRow("already decomposed") << u"e\u0301te\u0301"_s << u"ete"_s; // combining acute
+        QTest::newRow("oe ligature stays") << u"œuf"_s << u"œuf"_s;
+        QTest::newRow("sharp s stays") << u"ß"_s << u"ß"_s;
+        QTest::newRow("o slash stays") << u"ø"_s << u"ø"_s;
+        QTest::newRow("fi ligature stays") << u"\uFB01"_s << u"\uFB01"_s; // looks like "fi"
+        QTest::newRow("mark outside the block stays") << u"a\u20DD"_s << u"a\u20DD"_s; // combining circle
         QTest::newRow("plain") << u"Joint 12 mm"_s << u"Joint 12 mm"_s;
         QTest::newRow("empty") << QString() << QString();
     }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QTest::newRow("digits one at a time") << QStringList{u"K1"_s, u"K10"_s, u"K9"_s};
         QTest::newRow("punctuation, digits, letters") << QStringList{u" "_s, u"-"_s, u"0"_s, u"9"_s, u"a"_s};
         QTest::newRow("accent after base letter")
-            << QStringList{u"cote"_s, u"c\u00F4te"_s, u"coter"_s, u"d"_s};
+            << QStringList{u"cote"_s, u"côte"_s, u"coter"_s, u"d"_s};
         QTest::newRow("lower case first") << QStringList{u"a"_s, u"A"_s, u"b"_s, u"B"_s};
         QTest::newRow("empty first") << QStringList{QString(), u"a"_s};
     }

@@ -1,7 +1,7 @@
-#include "ui/gui/MainLayout.h"
+#include "app/gui/MainLayout.h"
 
 #include "host/AssetKeys.h"
-#include "ui/Router.h"
+#include "app/Router.h"
 #include "ui/gui/AssetIcon.h"
 #include "ui/gui/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "ui/FoldAccents.h"
+#include "base/FoldAccents.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 
 #include "tests/support/CatalogueFixture.h"
 
-#include "ui/Router.h"
-#include "ui/gui/AppRoot.h"
-#include "ui/gui/MainLayout.h"
+#include "app/Router.h"
+#include "app/gui/AppRoot.h"
+#include "app/gui/MainLayout.h"
 #include "ui/gui/Notifications.h"
-#include "ui/gui/RouterView.h"
+#include "app/gui/RouterView.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "ui/FormatAmount.h"
+#include "base/FormatAmount.h"
 
-#include "ui/NumberText.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 

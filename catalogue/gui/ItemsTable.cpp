@@ -1,6 +1,6 @@
-#include "ui/gui/ItemsTable.h"
+#include "catalogue/gui/ItemsTable.h"
 
-#include "ui/FormatAmount.h"
+#include "base/FormatAmount.h"
 #include "ui/gui/Theme.h"
 
 #include <QFont>
@@ -112,7 +112,7 @@ QVariant ItemsTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
-        static const QString titles[] = {u"Code"_s, u"D\u00E9signation"_s, u"Qt\u00E9"_s, u"Cmd\u00E9e"_s};
+        static const QString titles[] = {u"Code"_s, u"Désignation"_s, u"Qté"_s, u"Cmdée"_s};
         return titles[section];
     }
     if (role == Qt::TextAlignmentRole)

@@ -1,4 +1,4 @@
-#include "ui/CodeMap.h"
+#include "base/CodeMap.h"
 
 #include <QTest>
 
@@ -84,10 +84,10 @@ private Q_SLOTS:
 
     void sortKeysOrder() {
         CodeMap<int> map;
-        for (const QString& k : {u"b"_s, u"10"_s, u"a"_s, u"9"_s, u"B"_s, u"\u00e9"_s, u"Z"_s})
+        for (const QString& k : {u"b"_s, u"10"_s, u"a"_s, u"9"_s, u"B"_s, u"é"_s, u"Z"_s})
             map.insert(k, 1);
         QCOMPARE(sortKeys(map).keys(),
-                 (QStringList{u"9"_s, u"10"_s, u"B"_s, u"Z"_s, u"a"_s, u"b"_s, u"\u00e9"_s}));
+                 (QStringList{u"9"_s, u"10"_s, u"B"_s, u"Z"_s, u"a"_s, u"b"_s, u"é"_s}));
     }
 
     void sortKeysSharesTheRecords() {
