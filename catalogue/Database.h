@@ -3,7 +3,6 @@
 #include "catalogue/Records.h"
 
 #include <QFuture>
-#include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 
@@ -34,24 +33,3 @@ QFuture<std::expected<ExecuteResult, QString>> replaceCatalogue(const QJsonValue
 // The catalogue database: the Documents folder text (ending with its separator) followed by
 // "velqo-ouest/velqo.db", with no separator added.
 QString catalogueDatabasePath(const QString& documentFolder);
-
-// The pieces of the operations that work on values alone.
-
-// A code as text: a text unchanged, a number as its decimal text (an integer exactly, a real
-// number as its plain number text), no value as a null text.
-QString codeText(const QJsonValue& stored);
-// A stored price or quantity: no value reads 0, a text that is not a number NaN.
-double storedNumber(const QJsonValue& stored);
-// The is_new rule: the number 1, the text "true", a text that reads as the number 1, or true.
-bool isNewValue(const QJsonValue& stored);
-
-// The rows of the kit query as kits, and the rows of the items table as items.
-std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows);
-std::expected<ItemList, QString> itemsFromRows(const QJsonArray& rows);
-
-// The one SQL text of a replacement and its values (every value bound, nothing in the text).
-struct ReplaceBatch {
-    QString sql;
-    QJsonArray values;
-};
-std::expected<ReplaceBatch, QString> replaceBatch(const QJsonValue& kitList);

@@ -1,6 +1,6 @@
 #include "host/Channel.h"
 #include "host/Config.h"
-#include "host/SqlBridge.h"
+#include "host/sql/SqlBridge.h"
 #include "host/gui/Application.h"
 #include "host/gui/Windows.h"
 #include "app/gui/AppRoot.h"

@@ -2,7 +2,7 @@
 
 #include "host/Channel.h"
 #include "host/Services.h"
-#include "host/SqlBridge.h"
+#include "host/sql/SqlBridge.h"
 #include "host/gui/Windows.h"
 
 #include <QDesktopServices>

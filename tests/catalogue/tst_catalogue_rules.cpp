@@ -1,6 +1,8 @@
 // The value rules of the catalogue loaders and the replacement's batch, without a database.
 
 #include "catalogue/Database.h"
+#include "catalogue/RecordRows.h"
+#include "catalogue/ReplaceBatch.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -19,7 +19,7 @@
 #include "catalogue/Database.h"
 #include "host/Channel.h"
 #include "host/DocumentFolder.h"
-#include "host/SqlBridge.h"
+#include "host/sql/SqlBridge.h"
 
 #include <QDir>
 #include <QFile>

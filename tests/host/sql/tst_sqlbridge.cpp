@@ -1,4 +1,4 @@
-#include "host/SqlBridge.h"
+#include "host/sql/SqlBridge.h"
 
 #include "tests/support/CatalogueFixture.h"
 #include "base/NumberText.h"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThreadPool>
+
+#include <sqlite3.h>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace host::sql {
+
+// One statement's rows as records. Building the records costs more than stepping the statement,
+// so the values are copied out raw as SQLite steps and turned into records on other threads
+// meanwhile, a block of rows at a time: written as JSON text and read by one parse, which builds
+// the records with fewer copies than inserting value by value.
+class RowCollector {
+public:
+    explicit RowCollector(sqlite3_stmt* stmt);
+    ~RowCollector();
+    RowCollector(const RowCollector&) = delete;
+    RowCollector& operator=(const RowCollector&) = delete;
+
+    // Copies the values of the row that the statement stands on.
+    void add(sqlite3_stmt* stmt);
+
+    // Waits for every block and appends the records in row order.
+    std::expected<void, QString> finishInto(QJsonArray& rows);
+
+private:
+    static constexpr int kBlockRows = 1024;
+    struct Cell {
+        int type = SQLITE_NULL;
+        int size = 0;
+        union {
+            qint64 integer = 0;
+            double real;
+            qsizetype offset;
+        };
+    };
+    struct Block {
+        QByteArray bytes;
+        std::vector<Cell> cells;
+        int rows = 0;
+    };
+
+    static void append(QJsonArray& rows, const QJsonArray& more);
+    static QThreadPool& pool();
+    void dispatch();
+    std::expected<QJsonArray, QString> convert(const Block& block) const;
+
+    // A value by the storage class in which SQLite holds it; never fails. Answers false, with
+    // nothing written, for a number that the text cannot carry.
+    static bool appendValue(QByteArray& text, const Block& block, const Cell& cell);
+
+    const int m_columns;
+    qsizetype m_bytesPerBlock = 0; // what a full block held last time
+    QList<QString> m_names;
+    QList<std::pair<int, QByteArray>> m_written; // the column that gives each key, and its text
+    std::shared_ptr<Block> m_block;
+    QMutex m_mutex;                                     // guards the four below
+    std::vector<std::optional<QJsonArray>> m_converted; // by block, until merged
+    size_t m_merged = 0;
+    bool m_merging = false;
+    QString m_failure;
+    QJsonArray m_rows; // the blocks merged so far; only the merging helper touches it
+};
+
+} // namespace host::sql
