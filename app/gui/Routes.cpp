@@ -1,5 +1,7 @@
 #include "app/gui/Routes.h"
 
+#include "app/Router.h"
+#include "documents/gui/PdfViewPage.h"
 #include "search/gui/SearchPage.h"
 
 using namespace Qt::StringLiterals;
@@ -10,7 +12,10 @@ const QList<Route>& routes() {
         {u"/kits"_s, true, {}},
         {u"/search"_s, true, [](const PageContext& c) { return new SearchPage(c.catalogue, c.parent); }},
         {u"/update"_s, true, {}},
-        {u"/pdfview"_s, false, {}},
+        {u"/pdfview"_s, false,
+         [](const PageContext& c) {
+             return new PdfViewPage(c.router.queryParameter(u"url"_s).value_or(u"#"_s), c.parent);
+         }},
     };
     return table;
 }

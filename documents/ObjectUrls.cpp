@@ -1,0 +1,41 @@
+#include "documents/ObjectUrls.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace objecturls {
+
+namespace {
+
+QHash<QString, QByteArray>& table() {
+    static QHash<QString, QByteArray> documents;
+    return documents;
+}
+
+} // namespace
+
+QString create(const QByteArray& bytes, const QObject* owner) {
+    const QString url =
+        u"blob:http://lumbra.localhost/"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    table().insert(url, bytes);
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, QCoreApplication::instance(),
+                         [url] { table().remove(url); });
+    return url;
+}
+
+std::optional<QByteArray> bytes(const QString& url) {
+    const auto it = table().constFind(url);
+    if (it == table().cend())
+        return std::nullopt;
+    return *it;
+}
+
+qsizetype count() {
+    return table().size();
+}
+
+} // namespace objecturls

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The process-wide table of in-memory documents by address ("blob:http://lumbra.localhost/"
+// followed by a UUID), readable from every window. A document stays until the object that made
+// it (its window) is destroyed; one made without an owner stays for the life of the process.
+// GUI thread only.
+namespace objecturls {
+
+// A new address for the bytes.
+QString create(const QByteArray& bytes, const QObject* owner);
+// The bytes at an address, or nothing when none is held there.
+std::optional<QByteArray> bytes(const QString& url);
+// How many documents are held.
+qsizetype count();
+
+} // namespace objecturls
