@@ -3,6 +3,7 @@
 #include "base/TextCollation.h"
 #include "ui/gui/Theme.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -529,6 +530,26 @@ void SortableTableView::setHoverRow(int row) {
     for (int r : {old, row})
         if (r >= 0)
             viewport()->update(QRect(0, rowViewportPosition(r), viewport()->width(), rowHeight(r)));
+}
+
+bool SortableTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // QAbstractItemView focuses a cell's widget whenever its cell becomes current (a click
+    // beside it, a title pressed, a key typed in the view): the keys would land in a box that
+    // the user never chose.
+    if (indexWidget(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+bool SortableTableView::focusNextPrevChild(bool next) {
+    // A cell widget hidden while it has the focus (its row removed or scrolled away) passes the
+    // focus on along the chain, which is the next row's box: it stays with the view instead.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isVisible() && !focus->isVisible() && viewport()->isAncestorOf(focus)) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 bool SortableTableView::viewportEvent(QEvent* event) {

@@ -33,6 +33,12 @@
 //   QFont holding only what changes (e.g. setWeight(QFont::DemiBold)), the rest comes from
 //   the view's font.
 // Use setSourceModel, not setModel; map view indexes back with sourceRow().
+//
+// Widgets in cells (persistent editors, index widgets: quantity boxes, buttons) take the focus
+// only from the user: a click on the widget itself, or Tab. The view never hands them the
+// focus or the keys: not on a click beside them in the cell, a sort, the current cell moving,
+// or a key typed while the view has the focus; and a cell widget that goes (its row removed or
+// scrolled away) while it holds the focus leaves it with the view, not with the next box.
 inline constexpr int SortRole = Qt::UserRole + 100;
 
 class StableSortProxy : public QSortFilterProxyModel {
@@ -142,6 +148,9 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    using QTableView::edit;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The view always shows its own proxy; give the rows with setSourceModel.

@@ -1,18 +1,18 @@
+#include "app/Router.h"
+#include "app/gui/AppRoot.h"
+#include "app/gui/MainLayout.h"
+#include "app/gui/RouterView.h"
 #include "catalogue/gui/CatalogueProvider.h"
+#include "catalogue/gui/ItemsTable.h"
 #include "search/gui/ArticlePicker.h"
 #include "search/gui/ResultPanels.h"
 #include "search/gui/SearchPage.h"
 #include "search/gui/SelectionTable.h"
 #include "tests/support/CatalogueFixture.h"
-#include "app/Router.h"
-#include "app/gui/AppRoot.h"
 #include "ui/gui/CollapsiblePanel.h"
-#include "catalogue/gui/ItemsTable.h"
-#include "app/gui/MainLayout.h"
 #include "ui/gui/ModalButton.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/PriceCell.h"
-#include "app/gui/RouterView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -326,6 +326,46 @@ private Q_SLOTS:
                      (QStringList{u"B3 delete"_s, u"A7 qty"_s, u"A7 delete"_s, u"12 qty"_s, u"12 delete"_s}));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), table->qtyInput(u"12"_s));
+    }
+
+    // Digits typed after a click on a row, a sort or a row's removal reach no quantity box.
+    void keysReachOnlyAFocusedBox() {
+        select({u"A7"_s, u"12"_s, u"B3"_s});
+        commitQuantity(u"A7"_s, u"2"_s);
+        commitQuantity(u"12"_s, u"-3"_s);
+        SelectionTable* table = page()->selectionTable();
+        const auto quantities = [&] {
+            QStringList out;
+            for (const QString& code : tableCodes()) {
+                QtyInput* input = table->qtyInput(code);
+                out.append(QtyInput::quantityText(page()->selection().find(code)->qty) + u'/' +
+                           (input ? input->text() : QString()));
+            }
+            return out;
+        };
+        const QStringList before = quantities();
+        const auto typeDigits = [&] {
+            for (char c : {'1', '4'}) {
+                QWidget* focus = QApplication::focusWidget();
+                QVERIFY(focus);
+                QVERIFY2(!qobject_cast<QtyInput*>(focus), "a quantity box has the focus");
+                QTest::keyClick(focus, c);
+            }
+        };
+        const QRect name = table->visualRect(table->model()->index(1, SelectionModel::NameColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, name.center());
+        QHeaderView* header = table->horizontalHeader();
+        for (int column : {int(SelectionModel::QtyColumn), int(SelectionModel::CodeColumn)}) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
+            typeDigits();
+        }
+        QCOMPARE(quantities(), before);
+        QAbstractButton* remove = table->deleteButton(tableCodes().first());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_COMPARE(tableCodes().size(), 2);
+        typeDigits();
+        QCOMPARE(quantities(), before.mid(1));
     }
 
     void deleteButtonRemovesItsRow() {
