@@ -6,7 +6,8 @@
 
 #include <functional>
 
-// The quantity box of one selection row: 72 px wide, right-aligned. Its text is its own while
+// The quantity box of one selection row: at least 72 px wide and as wide as its text needs (the
+// cell bounds it while the user types), right-aligned. Its text is its own while
 // the user types; it shows the entry's qty when it is made, when that quantity changes
 // (showQuantity) and after every commit. Each time the box loses the focus it commits, also when
 // the text did not change: the text read by parseQuantity becomes the entry's qty through
@@ -29,6 +30,11 @@ public:
 
     // A whole quantity as the box writes it: decimal, with a minus sign when negative.
     static QString quantityText(double qty);
+    // The width at which this box shows the text whole (at least Width).
+    int widthFor(const QString& text) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

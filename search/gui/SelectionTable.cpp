@@ -57,7 +57,15 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override {
         const QSize size = editor->sizeHint().boundedTo(option.rect.size());
-        const int width = index.column() == SelectionModel::QtyColumn ? QtyInput::Width : size.width();
+        int width = size.width();
+        if (index.column() == SelectionModel::QtyColumn) {
+            // The box grows with its text as far as the cell lets it; the column fits the
+            // committed quantities.
+            const int room =
+                std::max(QtyInput::Width, option.rect.width() - 2 * SortableTableView::CellPadding);
+            editor->setMaximumWidth(room);
+            width = std::min(editor->sizeHint().width(), room);
+        }
         const int x = index.column() == SelectionModel::QtyColumn
                           ? option.rect.right() + 1 - SortableTableView::CellPadding - width
                           : option.rect.left() + SortableTableView::CellPadding;
@@ -160,12 +168,17 @@ QVariant SelectionModel::headerData(int section, Qt::Orientation orientation, in
 SelectionTable::SelectionTable(QtyInput::SelectedItems selectedItems,
                                QtyInput::SetSelectedItems setSelectedItems,
                                std::function<void(const QString& code)> remove, QWidget* parent)
-    : SortableTableView(parent), m_model(new SelectionModel(this)) {
+    : SortableTableView(parent), m_model(new SelectionModel(this)),
+      m_probe(new QtyInput(QString(), selectedItems, setSelectedItems, this)) {
+    m_probe->setFocusPolicy(Qt::NoFocus);
+    m_probe->hide();
     verticalHeader()->setDefaultSectionSize(SelectionRowHeight);
     verticalScrollBar()->setSingleStep(SelectionRowHeight / 2);
     setSourceModel(m_model);
-    setColumns(
-        {{110, true, true}, {TableColumn::Stretch, true, true}, {100, true, false}, {64, false, false}});
+    setColumns({{110, true, false},
+                {TableColumn::Stretch, true, true},
+                {QtyColumnWidth, true, false},
+                {64, false, false}});
 
     setItemDelegateForColumn(SelectionModel::QtyColumn,
                              new CellWidgetDelegate(
@@ -200,6 +213,28 @@ SelectionTable::SelectionTable(QtyInput::SelectedItems selectedItems,
     connect(shown, &QAbstractItemModel::rowsRemoved, this, &SelectionTable::scheduleSync);
     connect(shown, &QAbstractItemModel::modelReset, this, &SelectionTable::scheduleSync);
     connect(shown, &QAbstractItemModel::layoutChanged, this, &SelectionTable::scheduleSync);
+}
+
+void SelectionTable::setSelection(const Selection& selection) {
+    m_model->setSelection(selection);
+    fitQuantityColumn();
+}
+
+void SelectionTable::fitQuantityColumn() {
+    // The widest box is that of the greatest or the least quantity (the most digits).
+    const QList<KitLine>& rows = m_model->rows();
+    int width = QtyColumnWidth;
+    if (!rows.isEmpty()) {
+        const auto [least, greatest] = std::minmax_element(
+            rows.begin(), rows.end(), [](const KitLine& a, const KitLine& b) { return a.qty < b.qty; });
+        for (const KitLine* row : {&*least, &*greatest})
+            width = std::max(width, m_probe->widthFor(QtyInput::quantityText(row->qty)) + 2 * CellPadding);
+    }
+    QList<TableColumn> wanted = columns();
+    if (wanted[SelectionModel::QtyColumn].width == width)
+        return;
+    wanted[SelectionModel::QtyColumn].width = width;
+    setColumns(wanted);
 }
 
 void SelectionTable::scheduleSync() {

@@ -33,18 +33,20 @@ private:
 };
 
 // The selection table: a sortable table (Code 110 px, Désignation the rest, Qté 100 px, the
-// delete column 64 px) whose body, at most 500 px high, draws only the rows in view: the
+// delete column 64 px; the code and quantity columns wider where a code or a quantity box
+// needs it, so that both show whole) whose body, at most 500 px high, draws only the rows in view: the
 // quantity boxes and delete buttons exist for those rows only.
 class SelectionTable : public SortableTableView {
     Q_OBJECT
 public:
     static constexpr int SelectionRowHeight = 49; // a 32 px box and the cell's 8 px above and below
+    static constexpr int QtyColumnWidth = 100;
 
     SelectionTable(QtyInput::SelectedItems selectedItems, QtyInput::SetSelectedItems setSelectedItems,
                    std::function<void(const QString& code)> remove, QWidget* parent = nullptr);
 
     SelectionModel* selectionModel() const { return m_model; }
-    void setSelection(const Selection& selection) { m_model->setSelection(selection); }
+    void setSelection(const Selection& selection);
 
     // The quantity box and the delete button of the row whose code is given, while in view.
     QtyInput* qtyInput(const QString& code) const;
@@ -59,9 +61,11 @@ private:
     void syncWidgets();
     void orderTabs();
     void scheduleSync();
+    void fitQuantityColumn();
     QModelIndex viewIndexOf(const QString& code, int column) const;
 
     SelectionModel* m_model;
+    QtyInput* m_probe; // never shown: measures the boxes' widths
     QList<QPersistentModelIndex> m_open;
     bool m_syncQueued = false;
 };

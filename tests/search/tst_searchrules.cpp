@@ -76,6 +76,12 @@ private Q_SLOTS:
         QTest::newRow("-0x10") << u"-0x10"_s << -16LL;
         QTest::newRow("0x without digits") << u"0xg"_s << 1LL;
         QTest::newRow("sign alone") << u"-"_s << 1LL;
+        QTest::newRow("a million and one") << u"1000001"_s << 1000001LL;
+        QTest::newRow("the bound") << u"2147483647"_s << 2147483647LL;
+        QTest::newRow("just above the bound") << u"2147483648"_s << 2147483647LL;
+        QTest::newRow("just below the bound") << u"-2147483648"_s << -2147483647LL;
+        QTest::newRow("hex bound") << u"0x7FFFFFFF"_s << 2147483647LL;
+        QTest::newRow("hex above the bound") << u"0x80000000"_s << 2147483647LL;
         QTest::newRow("above the bound") << u"99999999999999999999999999"_s << kMaxQuantity;
         QTest::newRow("below the bound") << u"-99999999999999999999999999"_s << -kMaxQuantity;
         QTest::newRow("long hex") << u"0xffffffffffffffffffffffff"_s << kMaxQuantity;

@@ -42,6 +42,60 @@ QJsonArray smallCatalogue() {
     };
 }
 
+// Whether a box shows its whole text: the text does not scroll between its first and its last
+// character (the box works out its scrolling when it paints).
+bool showsWhole(QLineEdit* box) {
+    box->home(false);
+    box->repaint();
+    const int left = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    box->end(false);
+    box->repaint();
+    const int right = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
+    return left >= 0 && right <= box->width() &&
+           right - left >= box->fontMetrics().horizontalAdvance(box->text());
+}
+
+// The texts of a table that do not show whole, titles included: "row,column: text". The wrap
+// column's text may take several lines, which must fit the row's height.
+QStringList cutTexts(const SortableTableView* view, int wrapColumn = -1) {
+    QStringList cut;
+    const QAbstractItemModel* model = view->model();
+    QFont semibold = view->font();
+    semibold.setWeight(QFont::DemiBold);
+    const auto* header = view->sortHeader();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        const qreal advance = QFontMetricsF(semibold).horizontalAdvance(title);
+        // A sortable title leaves room for its carets, and may use the left inner space.
+        const qreal room = header->sectionSize(c) - (header->isSectionSortable(c) ? 2 + 14 : 16);
+        if (!title.isEmpty() && advance > room)
+            cut.append(u"title "_s + title);
+    }
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data().toString();
+            if (text.isEmpty())
+                continue;
+            QFont font = view->font();
+            if (const QVariant f = index.data(Qt::FontRole); f.isValid())
+                font = f.value<QFont>().resolve(font);
+            const QFontMetricsF metrics(font);
+            int room = view->columnWidth(c) - 2 * SortableTableView::CellPadding;
+            if (QWidget* widget = view->indexWidget(index))
+                room -= widget->width() + KitsTable::IconGap; // the composition button before the code
+            const bool fits = c == wrapColumn
+                                  ? metrics.boundingRect(QRectF(0, 0, room, 1e6),
+                                                         Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
+                                            .height() <= view->rowHeight(r)
+                                  : metrics.horizontalAdvance(text) <= room;
+            if (!fits)
+                cut.append(QString::number(r) + u',' + QString::number(c) + u": "_s + text);
+        }
+    }
+    return cut;
+}
+
 QString screenshotPath(const QString& name) {
     return QStringLiteral(LUMBRA_BUILD_DIR "/screenshots/") + name;
 }
@@ -294,6 +348,60 @@ private Q_SLOTS:
         QCOMPARE(page()->selection().find(u"A7"_s)->qty, qty);
         QCOMPARE(page()->selection().keys(), (QStringList{u"12"_s, u"B3"_s, u"A7"_s}));
         QCOMPARE(page()->selectionTable()->qtyInput(u"A7"_s)->text(), QtyInput::quantityText(qty));
+    }
+
+    // A committed quantity shows whole in its box, up to the bound, which a number typed beyond
+    // it commits; the box stays inside its cell.
+    void largeQuantitiesShowWhole_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("qty");
+        QTest::newRow("a million") << u"1000000"_s << 1e6;
+        QTest::newRow("the bound") << u"2147483647"_s << 2147483647.0;
+        QTest::newRow("beyond the bound") << u"99999999999"_s << 2147483647.0;
+        QTest::newRow("beyond the negative bound") << u"-99999999999"_s << -2147483647.0;
+    }
+    void largeQuantitiesShowWhole() {
+        QFETCH(QString, typed);
+        QFETCH(double, qty);
+        select({u"A7"_s, u"12"_s});
+        commitQuantity(u"A7"_s, typed);
+        QCOMPARE(page()->selection().find(u"A7"_s)->qty, qty);
+        SelectionTable* table = page()->selectionTable();
+        QtyInput* input = table->qtyInput(u"A7"_s);
+        QCOMPARE(input->text(), QtyInput::quantityText(qty));
+        QVERIFY(page()->selectionCard()->grab().save(screenshotPath(
+            u"quantity-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u".png"_s)));
+        QTRY_VERIFY2(showsWhole(input), qPrintable(QString::number(input->width())));
+        for (const QString& code : {u"A7"_s, u"12"_s}) {
+            const QModelIndex cell =
+                table->model()->index(code == u"12"_s ? 0 : 1, SelectionModel::QtyColumn);
+            QVERIFY(table->visualRect(cell).contains(table->qtyInput(code)->geometry()));
+        }
+    }
+
+    // The results' tables show the bound whole: the kits' units, the surplus and "Cmdée".
+    void largeQuantitiesShowWholeInTheResults() {
+        select({u"12"_s});
+        commitQuantity(u"12"_s, u"2147483647"_s);
+        page()->runQualitative();
+        CollapsiblePanel* panel = page()->results()->panels().value(0);
+        clickHeader(panel);
+        CombinationBody* body = combinationBody(0);
+        QVERIFY(body);
+        QTRY_COMPARE(cutTexts(body->kitsTable(), KitsTableModel::NameColumn), QStringList());
+        QTest::mouseClick(body->surplusTrigger(), Qt::LeftButton);
+        ItemsTable* surplus = body->surplusButton()->content()->findChild<ItemsTable*>();
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"quantity-surplus.png"_s)));
+        QTRY_COMPARE(cutTexts(surplus->view(), ItemsTableModel::NameColumn), QStringList());
+        const QList<KitLine>& extra = surplus->model()->rows();
+        QVERIFY(std::any_of(extra.begin(), extra.end(), [](const KitLine& l) { return l.qty > 1e9; }));
+        body->surplusButton()->setOpen(false);
+        ModalButton* composition = body->kitsTable()->compositionButton(0);
+        QTest::mouseClick(composition->trigger(), Qt::LeftButton);
+        ItemsTable* lines = composition->content()->findChild<ItemsTable*>();
+        QTRY_COMPARE(cutTexts(lines->view(), ItemsTableModel::NameColumn), QStringList());
+        composition->setOpen(false);
     }
 
     // Tab walks the rows' boxes and delete buttons in the order the rows show.
