@@ -1,9 +1,12 @@
 // Loading and replacing a large catalogue (10,000 kits, 100,000 kit lines, 20,000 articles)
 // through the bridge, each beside a plain SQLite reference measured in the same run:
-// - replace: the same rows inserted with one prepared statement per table, in one transaction;
+// - replace, into an empty database and over the same catalogue: the replacement's own statements,
+//   each prepared once, bound and stepped for every kit and line in one transaction, from a copy
+//   of the same starting file and on a connection set up as the bridge sets up its own;
 // - loads: the same two queries stepped through with the SQLite API, every column read.
 
 #include "catalogue/Database.h"
+#include "catalogue/ReplaceBatch.h"
 #include "tests/support/CatalogueFixture.h"
 
 #include <QCoreApplication>
@@ -19,6 +22,8 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -32,13 +37,18 @@ constexpr int kRuns = 5;
 
 struct Generated {
     QJsonArray kits; // the service's kit list
-    // the rows of the three tables, for the reference
-    struct Row {
-        QByteArray a, b;
-        double x;
-        QByteArray c, d;
+    // the values that the replacement binds, for the reference: per kit, then per line
+    struct Line {
+        QByteArray item, name;
+        double price, qty;
     };
-    QList<Row> kitRows, itemRows, lineRows;
+    struct KitRow {
+        QByteArray code, name;
+        double price;
+        QByteArray isNew, family;
+        QList<Line> lines;
+    };
+    QList<KitRow> rows;
 };
 
 Generated generate() {
@@ -50,7 +60,6 @@ Generated generate() {
         names.append(u"Article %1 — vis à tête fraisée, inox A2"_s.arg(a));
         prices.append(double(random() % 100000) / 100);
     }
-    QList<bool> stored(kArticles, false);
     for (int k = 0; k < kKits; ++k) {
         // a third of the codes are plain integers, as some catalogues number their kits
         const QString code = k % 3 == 0 ? QString::number(100000 + k) : u"KIT-%1"_s.arg(k);
@@ -58,6 +67,8 @@ Generated generate() {
         const double price = double(random() % 1000000) / 100;
         const bool isNew = k % 7 == 0;
         const QString family = u"Famille %1"_s.arg(k % 40);
+        Generated::KitRow row{
+            code.toUtf8(), name.toUtf8(), price, isNew ? "true" : "false", family.toUtf8(), {}};
         QJsonArray products;
         QList<int> chosen;
         while (chosen.size() < kLinesPerKit) {
@@ -69,13 +80,10 @@ Generated generate() {
             const QString itemCode = u"A%1"_s.arg(a, 6, 10, QChar(u'0'));
             const double qty = double(1 + random() % 20);
             products.append(testsupport::line(itemCode, names[a], prices[a], qty));
-            g.lineRows.append({code.toUtf8(), itemCode.toUtf8(), qty, {}, {}});
-            // the articles' rows in the order in which the list first names them
-            if (!std::exchange(stored[a], true))
-                g.itemRows.append({itemCode.toUtf8(), names[a].toUtf8(), prices[a], {}, {}});
+            row.lines.append({itemCode.toUtf8(), names[a].toUtf8(), prices[a], qty});
         }
         g.kits.append(testsupport::kit(code, name, price, products, family, isNew));
-        g.kitRows.append({code.toUtf8(), name.toUtf8(), price, isNew ? "true" : "false", family.toUtf8()});
+        g.rows.append(std::move(row));
     }
     return g;
 }
@@ -92,40 +100,70 @@ void check(int rc, sqlite3* db) {
         qFatal("sqlite: %s", sqlite3_errmsg(db));
 }
 
-// One prepared statement per table, in one transaction, on an empty database.
-double referenceInsert(const Generated& g, const QString& path) {
-    QFile::remove(path);
-    if (!testsupport::execSql(path, testsupport::schemaText()).isEmpty())
-        qFatal("schema");
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+void copyFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QFile::remove(to + u"-journal"_s);
+    if (!QFile::copy(from, to))
+        qFatal("cannot copy %s", qPrintable(from));
+}
+
+// The replacement's statements, each prepared once and stepped for every kit and line, in one
+// transaction, on a copy of the starting file: from the open to the close, as the bridge's
+// figure runs from the request to the answer.
+double referenceReplace(const Generated& g, const QString& start, const QString& path) {
+    using namespace replacement;
+    copyFile(start, path);
     QElapsedTimer timer;
     timer.start();
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    auto insertAll = [db](const char* sql, const QList<Generated::Row>& rows, int columns) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr),
+          db);
+    // Prepares the first statement of text and moves text past it.
+    auto prepare = [db](std::string_view& text) {
         sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
-        for (const auto& r : rows) {
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, r.a.constData(), int(r.a.size()), SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, r.b.constData(), int(r.b.size()), SQLITE_STATIC);
-            sqlite3_bind_double(st, 3, r.x);
-            if (columns == 5) {
-                sqlite3_bind_text(st, 4, r.c.constData(), int(r.c.size()), SQLITE_STATIC);
-                sqlite3_bind_text(st, 5, r.d.constData(), int(r.d.size()), SQLITE_STATIC);
-            }
-            check(sqlite3_step(st), db);
-        }
-        sqlite3_finalize(st);
+        const char* tail = nullptr;
+        check(sqlite3_prepare_v3(db, text.data(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail),
+              db);
+        text.remove_prefix(size_t(tail - text.data()));
+        return st;
     };
-    insertAll("INSERT INTO kits (id, name, price, is_new, family) VALUES (?, ?, ?, ?, ?)", g.kitRows, 5);
-    insertAll("INSERT INTO items (id, name, price) VALUES (?, ?, ?)", g.itemRows, 3);
-    insertAll("INSERT INTO kits_items (kitId, itemId, qty) VALUES (?, ?, ?)", g.lineRows, 3);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::string_view kitText = kKitUpsert;
+    std::string_view lineTexts = kLineUpserts;
+    sqlite3_stmt* const kit = prepare(kitText);
+    sqlite3_stmt* const item = prepare(lineTexts);
+    sqlite3_stmt* const line = prepare(lineTexts);
+    auto text = [](sqlite3_stmt* st, int i, const QByteArray& t) {
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_STATIC);
+    };
+    auto step = [db](sqlite3_stmt* st) {
+        check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    };
+    check(sqlite3_exec(db, std::string(kBeginAndDeletes).c_str(), nullptr, nullptr, nullptr), db);
+    for (const Generated::KitRow& k : g.rows) {
+        text(kit, 1, k.code);
+        text(kit, 2, k.name);
+        sqlite3_bind_double(kit, 3, k.price);
+        text(kit, 4, k.isNew);
+        text(kit, 5, k.family);
+        step(kit);
+        for (const Generated::Line& l : k.lines) {
+            text(item, 1, l.item);
+            text(item, 2, l.name);
+            sqlite3_bind_double(item, 3, l.price);
+            step(item);
+            text(line, 1, k.code);
+            text(line, 2, l.item);
+            sqlite3_bind_double(line, 3, l.qty);
+            step(line);
+        }
+    }
+    check(sqlite3_exec(db, std::string(kCommit).c_str(), nullptr, nullptr, nullptr), db);
+    for (sqlite3_stmt* st : {kit, item, line})
+        sqlite3_finalize(st);
     sqlite3_close(db);
-    return seconds;
+    return timer.nsecsElapsed() / 1e9;
 }
 
 // The two load queries stepped through with the SQLite API.
@@ -191,15 +229,28 @@ int main(int argc, char* argv[]) {
     const Generated g = generate();
     const QString refPath = fixture.home() + u"/reference.db"_s;
 
-    const double refInsert = best([&] { return referenceInsert(g, refPath); });
-    const double replaceEmpty = best([&] {
-        if (!fixture.createDatabase().isEmpty())
-            qFatal("schema");
+    // The two starting files: the schema alone, and the catalogue already there.
+    const QString emptyStart = fixture.home() + u"/empty-start.db"_s;
+    const QString fullStart = fixture.home() + u"/full-start.db"_s;
+    if (!fixture.createDatabase().isEmpty() || !QFile::copy(fixture.databasePath(), emptyStart))
+        qFatal("schema");
+    timed<std::expected<ExecuteResult, QString>>([&] { return replaceCatalogue(g.kits); });
+    if (!QFile::copy(fixture.databasePath(), fullStart))
+        qFatal("copy");
+
+    // Each replace and its reference start from copies of the same file, alternately, so that
+    // the load of other programs weighs on both alike.
+    auto replaceFrom = [&](const QString& start) {
+        copyFile(start, fixture.databasePath());
         return timed<std::expected<ExecuteResult, QString>>([&] { return replaceCatalogue(g.kits); });
-    });
-    const double replaceFull = best([&] {
-        return timed<std::expected<ExecuteResult, QString>>([&] { return replaceCatalogue(g.kits); });
-    });
+    };
+    double replaceEmpty = 1e300, refEmpty = 1e300, replaceFull = 1e300, refFull = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        replaceEmpty = std::min(replaceEmpty, replaceFrom(emptyStart));
+        refEmpty = std::min(refEmpty, referenceReplace(g, emptyStart, refPath));
+        replaceFull = std::min(replaceFull, replaceFrom(fullStart));
+        refFull = std::min(refFull, referenceReplace(g, fullStart, refPath));
+    }
 
     const double refRead = best([&] { return referenceRead(fixture.databasePath()); });
     // the best run's split between the two loads
@@ -220,10 +271,10 @@ int main(int argc, char* argv[]) {
                 qlonglong(items->size()));
 
     std::printf("best of %d runs\n", kRuns);
-    report("replaceCatalogue into an empty database", replaceEmpty, "prepared inserts, one transaction",
-           refInsert, "(target: ratio within 2)");
-    report("replaceCatalogue over the same catalogue", replaceFull, "prepared inserts, one transaction",
-           refInsert, "");
+    report("replaceCatalogue into an empty database", replaceEmpty, "the same statements, prepared", refEmpty,
+           "(target: ratio within 1.3)");
+    report("replaceCatalogue over the same catalogue", replaceFull, "the same statements, prepared", refFull,
+           "(target: ratio within 1.3)");
     report("loadKits + loadItems", loads, "the two queries stepped in SQLite", refRead,
            "(target: under 0.300 s)");
     std::printf("  of which loadKits %.3f s, loadItems %.3f s\n", kitsSeconds, itemsSeconds);

@@ -18,20 +18,7 @@ using catalogue::detail::inBlocks;
 
 namespace {
 
-// The statements of a replacement; the kit statement is repeated for every kit and the pair of
-// line statements for every line. The text has no line breaks: it travels as one JSON string,
-// which is read fastest without escapes.
-constexpr std::string_view kBeginAndDeletes =
-    "BEGIN IMMEDIATE;DELETE FROM kits_items;DELETE FROM items;DELETE FROM kits;";
-constexpr std::string_view kKitUpsert =
-    "INSERT INTO kits(id,name,price,is_new,family)VALUES(?,?,?,?,?)ON CONFLICT(id)DO UPDATE SET "
-    "name=excluded.name,price=excluded.price,is_new=excluded.is_new,family=excluded.family;";
-constexpr std::string_view kLineUpserts =
-    "INSERT INTO items(id,name,price)VALUES(?,?,?)ON CONFLICT(id)DO UPDATE SET "
-    "name=excluded.name,price=excluded.price;"
-    "INSERT INTO kits_items(kitId,itemId,qty)VALUES(?,?,?)ON CONFLICT(kitId,itemId)DO UPDATE SET "
-    "qty=excluded.qty;";
-constexpr std::string_view kCommit = "COMMIT;";
+using namespace replacement;
 
 // The values of a run of kits as JSON text, each followed by a comma; the values that the text
 // cannot carry, by their place in the run, to be set afterwards; the run's first fault.

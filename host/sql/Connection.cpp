@@ -24,7 +24,13 @@ std::expected<sqlite3*, QString> openConnection(const QString& path) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // Without spilling, a transaction larger than the page cache keeps its changes in memory
+    // until its commit. A spill needs the exclusive lock, which any reader of the file blocks:
+    // each page past the cache would wait out the busy timeout in turn, and a large replacement
+    // would hang for many minutes instead of failing at its commit. The rollback journal is
+    // written before the file either way, so a commit cut short still leaves the file whole.
+    if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
         const QString error = sqliteError(db);
         sqlite3_close(db);
         return std::unexpected(error);

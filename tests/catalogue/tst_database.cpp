@@ -3,10 +3,11 @@
 
 #include "catalogue/Database.h"
 
-#include "tests/support/CatalogueFixture.h"
 #include "base/NumberText.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -39,6 +40,21 @@ QString describe(const KitList& kits) {
                    (k->is_new ? u"true"_s : u"false"_s) + u")["_s + lines.join(u' ') + u']');
     }
     return out.join(u' ');
+}
+
+// What PRAGMA integrity_check answers for the file, read by a connection of its own.
+QString integrity(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK)
+        out = QString::fromUtf8(sqlite3_errmsg(db));
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        out += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
 }
 
 const QJsonArray kOldCatalogue{
@@ -291,6 +307,45 @@ private Q_SLOTS:
         QCOMPARE(fixture.replace(QJsonArray{kit(u"N"_s, u"n"_s, 1, {line(u"A"_s, u"a"_s, 1, 1)})}),
                  QString());
         QCOMPARE(kitCodes(*wait(loadKits())), QStringList{u"N"_s});
+    }
+
+    void replaceUnderReader() {
+        // Another program holds a read transaction while the catalogue grows past the bridge's
+        // page cache (SQLite's default of 2 MB): the replace fails at its commit instead of
+        // waiting out the lock for every new page, and the load queued behind it runs.
+        QCOMPARE(fixture.replace(kOldCatalogue), QString());
+        const QString before = describe(*wait(loadKits()));
+        QJsonArray large;
+        for (int k = 0; k < 4000; ++k) {
+            QJsonArray lines;
+            for (int l = 0; l < 10; ++l) {
+                const int a = (k * 7 + l * 131) % 12000;
+                lines.append(line(u"A%1"_s.arg(a, 6, 10, QChar(u'0')),
+                                  u"Article %1 — vis à tête fraisée, inox A2"_s.arg(a), 1 + a % 50, 1 + l));
+            }
+            large.append(
+                kit(u"KIT-%1"_s.arg(k), u"Kit %1 de montage pour façade ventilée"_s.arg(k), k, lines));
+        }
+
+        sqlite3* reader = nullptr;
+        QCOMPARE(sqlite3_open(fixture.databasePath().toUtf8().constData(), &reader), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM kits;", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        auto replaced = replaceCatalogue(large);
+        auto next = loadKits();
+        QCOMPARE(wait(replaced, 60000).error(),
+                 u"error returned from database: (code: 5) database is locked"_s);
+        const auto kits = wait(next, 60000);
+        QVERIFY(kits.has_value());
+        QCOMPARE(describe(*kits), before);
+        QCOMPARE(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(reader);
+
+        QCOMPARE(integrity(fixture.databasePath()), u"ok"_s);
+        QCOMPARE(describe(*wait(loadKits())), before);
+        QCOMPARE(fixture.replace(large), QString());
+        QVERIFY(QFileInfo(fixture.databasePath()).size() > 3 << 20);
+        QCOMPARE(wait(loadKits())->size(), large.size());
     }
 
     void noFolder() {
