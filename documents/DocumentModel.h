@@ -73,6 +73,9 @@ struct Text {
     QString text;
     QString style; // a name in the dictionary, or empty
     TextStyle own;
+    // Goes to the next page with the start of the next block rather than stay alone at the
+    // bottom of a page (headings).
+    bool keepWithNext = false;
 };
 
 // One cell of a table: a text, never broken across lines when `noWrap`.

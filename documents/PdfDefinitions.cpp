@@ -14,7 +14,12 @@ namespace {
 const QString kOtherFamily = u"Autres"_s;
 
 pdf::Text text(const QString& content, const QString& style = {}, pdf::TextStyle own = {}) {
-    return pdf::Text{content, style, std::move(own)};
+    return pdf::Text{content, style, std::move(own), false};
+}
+
+// A heading: never alone at the bottom of a page, away from what it heads.
+pdf::Text heading(const QString& content, const QString& style = {}, pdf::TextStyle own = {}) {
+    return pdf::Text{content, style, std::move(own), true};
 }
 
 Cell headerCell(const QString& content, Align alignment = Align::Left) {
@@ -191,13 +196,13 @@ pdf::Document orderPdfDefinition(const QString& title, const QString& client,
     blocks.emplace_back(
         rightAligned(Width::autoWidth(), totalTable(combination.cost()), pdf::margin(0, 8, 0, 12)));
     blocks.emplace_back(pdf::PageBreak{});
-    blocks.emplace_back(text(u"Détails du bon de commande"_s, u"header"_s));
+    blocks.emplace_back(heading(u"Détails du bon de commande"_s, u"header"_s));
     blocks.emplace_back(itemsTableBlock(combination.items, selection));
-    blocks.emplace_back(text(u"Composition des Kits"_s, u"header"_s, withMargin(pdf::marginTop(24))));
+    blocks.emplace_back(heading(u"Composition des Kits"_s, u"header"_s, withMargin(pdf::marginTop(24))));
     for (const auto& entry : combination.buckets) {
         const Kit empty;
         const Kit& kit = entry.value.kit ? *entry.value.kit : empty;
-        blocks.emplace_back(text(kit.id + u" - "_s + kit.name, u"subheader"_s));
+        blocks.emplace_back(heading(kit.id + u" - "_s + kit.name, u"subheader"_s));
         pdf::Table lines = itemsTableBlock(kit.items, selection);
         lines.margin = pdf::marginBottom(12);
         blocks.emplace_back(std::move(lines));
@@ -224,8 +229,8 @@ pdf::Document kitListPdfDefinition(const KitList& kits, const QDateTime& now) {
     count.margin = pdf::marginBottom(10);
     blocks.emplace_back(text(u"Nombre de Kits: %1 kit(s)"_s.arg(kits.size()), {}, count));
     for (const auto& family : families) {
-        blocks.emplace_back(text(u"Famille: "_s + family.key, {}, sized(14)));
-        blocks.emplace_back(text(u"%1 kit(s)"_s.arg(family.value.size()), {}, count));
+        blocks.emplace_back(heading(u"Famille: "_s + family.key, {}, sized(14)));
+        blocks.emplace_back(heading(u"%1 kit(s)"_s.arg(family.value.size()), {}, count));
         pdf::Table table = familyTable(family.value);
         table.margin = pdf::marginBottom(16);
         blocks.emplace_back(std::move(table));

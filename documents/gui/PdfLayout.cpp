@@ -125,8 +125,7 @@ public:
         Flow flow{m_out.geometry.left(), m_out.geometry.right() - m_out.geometry.left(), 0,
                   m_out.geometry.top(), 0};
         m_out.pages.append(Page{});
-        for (const Block& block : m_doc.blocks)
-            place(block, flow);
+        placeAll(m_doc.blocks, flow);
         return std::move(m_out);
     }
 
@@ -319,8 +318,47 @@ private:
             TextRun{QPointF(x + offset, top + p.face->ascent), line.text, p.face->font, p.color, line.width});
     }
 
-    void place(const Block& block, Flow& flow) {
-        std::visit([&](const auto& content) { placeContent(content, flow); }, block.content);
+    void placeAll(const std::vector<Block>& blocks, Flow& flow) {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            // A heading goes to the next page with the start of what it heads when that start
+            // does not fit below it.
+            const auto* text = std::get_if<Text>(&blocks[i].content);
+            if (text && text->keepWithNext && !atTop(flow)) {
+                const double lead = leadHeight(blocks, i, flow.width, flow.pending);
+                if (flow.y + lead > bottom() + kEpsilon && lead <= bottom() - m_out.geometry.top()) {
+                    newPage(flow);
+                    flow.pending = 0;
+                }
+            }
+            std::visit([&](const auto& content) { placeContent(content, flow); }, blocks[i].content);
+        }
+    }
+
+    // The height that block i needs before any of it shows (a text kept with the next block:
+    // all of it and the next block's start), `pending` owed above it.
+    double leadHeight(const std::vector<Block>& blocks, size_t i, double width, double pending) {
+        const Block& block = blocks[i];
+        if (const auto* text = std::get_if<Text>(&block.content)) {
+            const ResolvedStyle style = resolve(m_doc.styles, text->style, text->own);
+            const Prepared p = prepare(text->text, style, false);
+            const double room = width - style.margin[0] - style.margin[2];
+            const qsizetype lines = wrap(p, room).size();
+            double lead = pending + style.margin[1];
+            if (!text->keepWithNext || i + 1 >= blocks.size())
+                return lead + (lines > 0 ? p.face->lineHeight : 0);
+            lead += double(lines) * p.face->lineHeight;
+            return lead + leadHeight(blocks, i + 1, width, style.margin[3]);
+        }
+        if (const auto* table = std::get_if<Table>(&block.content)) {
+            const TableGeometry& t = prepared(*table, width);
+            double lead = pending + side(table->margin, 1) + (t.rows > 0 ? t.hLine[0] : 0);
+            for (int r = 0; r < together(t); ++r)
+                lead += t.heights[r] + t.hLine[r + 1];
+            return lead;
+        }
+        if (const auto* columns = std::get_if<Columns>(&block.content))
+            return pending + side(columns->margin, 1);
+        return 0;
     }
 
     void placeContent(const PageBreak&, Flow& flow) {
@@ -367,8 +405,7 @@ private:
         double endY = flow.y;
         for (qsizetype i = 0; i < count; ++i) {
             Flow inner{x, widths[i], flow.page, flow.y, 0};
-            for (const Block& block : columns.columns[size_t(i)].blocks)
-                place(block, inner);
+            placeAll(columns.columns[size_t(i)].blocks, inner);
             const double innerEnd = inner.y + inner.pending;
             if (inner.page > endPage || (inner.page == endPage && innerEnd > endY)) {
                 endPage = inner.page;
@@ -415,14 +452,14 @@ private:
     }
 
     struct TableGeometry {
-        const Table* table;
-        int index;
-        int rows;
-        int columns;
+        const Table* table = nullptr;
+        int index = 0;
+        int rows = 0;
+        int columns = 0;
         QList<double> x;      // left of each column's cell
         QList<double> widths; // each column's cell, padding included
-        double left;
-        double width;
+        double left = 0;
+        double width = 0;
         QList<double> vLine; // widths of the vertical lines
         QList<double> hLine; // widths of the horizontal lines
         QList<QList<Prepared>> cells;
@@ -550,17 +587,22 @@ private:
         }
     }
 
-    void placeContent(const Table& table, Flow& flow) {
-        flow.y += flow.pending + side(table.margin, 1);
-        flow.pending = 0;
-        TableGeometry t;
+    // The first rows that go on one page together: the header with the first row under it.
+    static int together(const TableGeometry& t) {
+        return std::min(t.rows, std::max(t.table->headerRows, 1) + 1);
+    }
+
+    // The table's columns, lines and rows for a flow of that width, made once per table.
+    const TableGeometry& prepared(const Table& table, double width) {
+        if (m_prepared && m_prepared->table == &table && m_preparedWidth == width)
+            return *m_prepared;
+        TableGeometry& t = m_prepared.emplace();
+        m_preparedWidth = width;
         t.table = &table;
-        t.index = m_tables++;
         t.columns = int(table.widths.size());
         t.rows = int(table.body.size());
         const TableLayout& l = table.layout;
-        t.left = flow.x + side(table.margin, 0);
-        const double room = flow.width - side(table.margin, 0) - side(table.margin, 2);
+        const double room = width - side(table.margin, 0) - side(table.margin, 2);
 
         TableMeasure m = measureTable(table);
         t.widths = distributeWidths(m.needs, room - m.vLines);
@@ -568,13 +610,13 @@ private:
             t.vLine.append(l.vLineWidth ? l.vLineWidth(c, t.columns) : 0);
         for (int i = 0; i <= t.rows; ++i)
             t.hLine.append(l.hLineWidth ? std::max(0.0, l.hLineWidth(i, t.rows)) : 0);
-        double x = t.left;
+        double x = 0;
         for (int c = 0; c < t.columns; ++c) {
             x += t.vLine[c];
             t.x.append(x);
             x += t.widths[c];
         }
-        t.width = x + t.vLine[t.columns] - t.left;
+        t.width = x + t.vLine[t.columns];
         t.cells = std::move(m.cells);
         t.lines.reserve(t.rows);
         t.heights.reserve(t.rows);
@@ -590,12 +632,22 @@ private:
             t.lines.append(std::move(row));
             t.heights.append(paddingTop(t, r) + content + paddingBottom(t, r));
         }
+        return t;
+    }
 
-        // The first row goes with the one after it (the header with the first row under it).
+    void placeContent(const Table& table, Flow& flow) {
+        flow.y += flow.pending + side(table.margin, 1);
+        flow.pending = 0;
+        TableGeometry t = prepared(table, flow.width);
+        m_prepared.reset();
+        t.index = m_tables++;
+        t.left = flow.x + side(table.margin, 0);
+        for (double& x : t.x)
+            x += t.left;
+
         if (t.rows > 0 && !atTop(flow)) {
-            const int together = std::min(t.rows, std::max(table.headerRows, 1) + 1);
             double need = t.hLine[0];
-            for (int r = 0; r < together; ++r)
+            for (int r = 0; r < together(t); ++r)
                 need += t.heights[r] + t.hLine[r + 1];
             if (flow.y + need > bottom() + kEpsilon)
                 newPage(flow);
@@ -624,6 +676,8 @@ private:
     Layout m_out;
     QHash<QString, std::shared_ptr<Face>> m_faces;
     int m_tables = 0;
+    std::optional<TableGeometry> m_prepared; // measured ahead for a heading kept with it
+    double m_preparedWidth = 0;
 };
 
 } // namespace

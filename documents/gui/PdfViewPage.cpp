@@ -68,6 +68,7 @@ PdfViewPage::PdfViewPage(const QString& source, QWidget* parent) : QWidget(paren
     m_document = new QPdfDocument(this);
     m_view = new QPdfView(this);
     m_view->setObjectName(u"pdf"_s);
+    m_view->setAccessibleName(u"pdf"_s);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
@@ -94,8 +95,11 @@ PdfViewPage::PdfViewPage(const QString& source, QWidget* parent) : QWidget(paren
 }
 
 PdfViewPage::~PdfViewPage() {
-    // The view lets go of the document before the buffer it reads goes.
+    // The document goes before the buffer that it reads, and both before the bytes, which
+    // go before the widget's children would.
     m_view->setDocument(nullptr);
+    delete m_document;
+    delete m_buffer;
 }
 
 void PdfViewPage::updateControls() {
