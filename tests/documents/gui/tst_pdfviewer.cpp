@@ -14,6 +14,8 @@
 
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void saveWritesTheBytes();
     void addressLivesWithItsWindow();
     void zoomControls();
+    void printsThePages();
 
 private:
     QTemporaryDir m_home;
@@ -266,7 +269,6 @@ void TestPdfViewer::saveWritesTheBytes() {
         QCOMPARE(saved.size(), page->bytes().size());
         QCOMPARE(saved, page->bytes());
     } else {
-        QTest::qWait(0);
         QVERIFY(!QFileInfo::exists(target));
     }
     QVERIFY(Notifications::of(page)->cards().isEmpty());
@@ -298,6 +300,27 @@ void TestPdfViewer::zoomControls() {
     QTest::mouseClick(page->findChild<QToolButton*>(u"fitToWidth"_s), Qt::LeftButton);
     QCOMPARE(page->view()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
     QCOMPARE(page->zoom(), fitted);
+}
+
+// The print dialog's printer gets every page; here the printer writes a PDF file.
+void TestPdfViewer::printsThePages() {
+    KitCombination combination;
+    combination.add(sampleKits().first(), 2);
+    buildOrderPdf(u"À imprimer"_s, {}, combination, {});
+    QTRY_VERIFY(viewerPage() && viewerPage()->document()->status() == QPdfDocument::Status::Ready);
+    PdfViewPage* page = viewerPage();
+    QTest::mouseClick(page->findChild<QToolButton*>(u"print"_s), Qt::LeftButton);
+    QPrintDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = page->findChild<QPrintDialog*>()) && dialog->isVisible());
+    const QString output = m_home.filePath(u"imprime.pdf"_s);
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(output);
+    dialog->done(QDialog::Accepted);
+    QTRY_VERIFY(QFileInfo(output).size() > 0);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    readback::Pdf printed(file.readAll());
+    QCOMPARE(printed.pageCount(), 2);
 }
 
 QTEST_MAIN(TestPdfViewer)
