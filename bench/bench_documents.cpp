@@ -68,6 +68,10 @@ int main(int argc, char* argv[]) {
     const KitList all = inTwentyFamilies(bench::generateCatalogue().kits);
     const QDateTime now = QDateTime::currentDateTimeUtc();
 
+    // Once before measuring: the fonts load from the asset table on first use.
+    if (!pdf::writePdf(kitListPdfDefinition(all.mid(0, 10), now)))
+        return 1;
+
     std::printf("kit list (20 families)\n");
     for (qsizetype n : {100, 1000, 10000}) {
         const KitList kits = all.mid(0, n);
