@@ -3,7 +3,8 @@
 // Test support: an SQLite VFS over the default one, registered as the new default so that every
 // connection opened afterwards (the SQL bridge's too) goes through it. While armed it counts the
 // calls that change files (writes, syncs, truncates, deletes) and can make one of them, or every
-// one from the Nth on, fail with a given code, or kill the process just before the Nth change.
+// one from the Nth on, fail with a given code, or kill the process just before or just after the
+// Nth change.
 //
 //     auto& vfs = testsupport::FaultVfs::install();
 //     vfs.arm();                                      // count only
@@ -31,12 +32,13 @@ public:
         int at = 0;              // the 1-based call of that kind that fails; 0: none
         int code = SQLITE_OK;    // what it answers instead of doing it
         bool persistent = false; // every later call of that kind fails too
-        int killBefore = 0;      // the 1-based change of any kind before which the process kills itself
+        int killAt = 0;          // the 1-based change of any kind at which the process kills itself
+        bool killAfter = false;  // once the change is made, not before
     };
     static Plan failing(Call call, int at, int code, bool persistent = false) {
-        return Plan{call, at, code, persistent, 0};
+        return Plan{call, at, code, persistent, 0, false};
     }
-    static Plan killing(int before) { return Plan{Write, 0, SQLITE_OK, false, before}; }
+    static Plan killing(int at, bool after) { return Plan{Write, 0, SQLITE_OK, false, at, after}; }
 
     struct Counts {
         std::array<int, 4> calls{}; // by Call
@@ -84,9 +86,7 @@ private:
         m_vfs.pAppData = this;
         m_vfs.xOpen = &open;
         m_vfs.xDelete = [](sqlite3_vfs* v, const char* name, int syncDir) {
-            if (const int rc = self(v).before(Delete))
-                return rc;
-            return real(v)->xDelete(real(v), name, syncDir);
+            return change(Delete, [&] { return real(v)->xDelete(real(v), name, syncDir); });
         };
         m_vfs.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* out) {
             return real(v)->xAccess(real(v), name, flags, out);
@@ -134,19 +134,13 @@ private:
             return inner(f)->pMethods->xRead(inner(f), out, n, at);
         };
         m_methods.xWrite = [](sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
-            if (const int rc = install().before(Write))
-                return rc;
-            return inner(f)->pMethods->xWrite(inner(f), data, n, at);
+            return change(Write, [&] { return inner(f)->pMethods->xWrite(inner(f), data, n, at); });
         };
         m_methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
-            if (const int rc = install().before(Truncate))
-                return rc;
-            return inner(f)->pMethods->xTruncate(inner(f), size);
+            return change(Truncate, [&] { return inner(f)->pMethods->xTruncate(inner(f), size); });
         };
         m_methods.xSync = [](sqlite3_file* f, int flags) {
-            if (const int rc = install().before(Sync))
-                return rc;
-            return inner(f)->pMethods->xSync(inner(f), flags);
+            return change(Sync, [&] { return inner(f)->pMethods->xSync(inner(f), flags); });
         };
         m_methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* out) {
             return inner(f)->pMethods->xFileSize(inner(f), out);
@@ -201,6 +195,16 @@ private:
         return rc;
     }
 
+    // Makes one change through `make` unless the plan fails it or ends the process there.
+    template <typename Make> static int change(Call call, Make make) {
+        FaultVfs& vfs = install();
+        if (const int rc = vfs.before(call))
+            return rc;
+        const int rc = make();
+        vfs.after();
+        return rc;
+    }
+
     // What a change answers before it is made: SQLITE_OK to go on, else the plan's code.
     int before(Call call) {
         QMutexLocker lock(&m_mutex);
@@ -208,7 +212,7 @@ private:
             return SQLITE_OK;
         int* count = &m_counts.calls[size_t(call)];
         ++*count;
-        if (m_plan.killBefore > 0 && m_counts.changes() == m_plan.killBefore)
+        if (m_plan.killAt > 0 && !m_plan.killAfter && m_counts.changes() == m_plan.killAt)
             std::raise(SIGKILL);
         if (m_plan.at > 0 && call == m_plan.call &&
             (*count == m_plan.at || (m_plan.persistent && *count > m_plan.at))) {
@@ -217,6 +221,12 @@ private:
             return m_plan.code;
         }
         return SQLITE_OK;
+    }
+
+    void after() {
+        QMutexLocker lock(&m_mutex);
+        if (m_armed && m_plan.killAt > 0 && m_plan.killAfter && m_counts.changes() == m_plan.killAt)
+            std::raise(SIGKILL);
     }
 
     sqlite3_vfs* m_real = nullptr;
