@@ -20,6 +20,10 @@ inline constexpr QStringView deleteIcon = u"/assets/icons/delete.svg";          
 inline constexpr QStringView unorderedListIcon = u"/assets/icons/unordered-list.svg"; // kit composition
 inline constexpr QStringView expandArrowIcon = u"/assets/icons/expand-arrow.svg"; // points right when closed
 inline constexpr QStringView checkIcon = u"/assets/icons/check.svg";              // a tick
+// The order form's trigger (a sheet with a tick), "CSV/Excel" (a row, a plus below) and "PDF".
+inline constexpr QStringView fileDoneIcon = u"/assets/icons/file-done.svg";
+inline constexpr QStringView insertRowBelowIcon = u"/assets/icons/insert-row-below.svg";
+inline constexpr QStringView filePdfIcon = u"/assets/icons/file-pdf.svg";
 
 inline constexpr QStringView robotoRegular = u"/fonts/Roboto-Regular.ttf";
 inline constexpr QStringView robotoMedium = u"/fonts/Roboto-Medium.ttf";

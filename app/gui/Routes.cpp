@@ -1,6 +1,7 @@
 #include "app/gui/Routes.h"
 
 #include "app/Router.h"
+#include "documents/gui/OrderFormDialog.h"
 #include "documents/gui/PdfViewPage.h"
 #include "search/gui/SearchPage.h"
 
@@ -10,7 +11,12 @@ using namespace Qt::StringLiterals;
 const QList<Route>& routes() {
     static const QList<Route> table = {
         {u"/kits"_s, true, {}},
-        {u"/search"_s, true, [](const PageContext& c) { return new SearchPage(c.catalogue, c.parent); }},
+        {u"/search"_s, true,
+         [](const PageContext& c) {
+             auto* page = new SearchPage(c.catalogue, c.parent);
+             page->results()->setFootFactory(orderFormFoot);
+             return page;
+         }},
         {u"/update"_s, true, {}},
         {u"/pdfview"_s, false,
          [](const PageContext& c) {

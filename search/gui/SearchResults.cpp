@@ -120,10 +120,14 @@ SearchResults::Panel SearchResults::makePanel(const QString& key) {
     const ResultsMode mode = m_mode;
     const std::shared_ptr<Shown> data = made.shown;
     const Selection* selection = m_selection;
-    panel->setBodyFactory([mode, data, selection]() -> QWidget* {
+    panel->setBodyFactory([this, mode, data, selection]() -> QWidget* {
         if (mode == ResultsMode::Qualitative) {
             auto* body = new CombinationBody(selection);
             body->setCombination(data->combination);
+            if (QWidget* foot = m_footFactory ? m_footFactory(body, selection) : nullptr) {
+                body->foot()->layout()->addWidget(foot);
+                body->foot()->show();
+            }
             return body;
         }
         auto* body = new BestKitBody;

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "catalogue/Selection.h"
 #include "search/KitCombination.h"
 #include "search/QuantitativeSearch.h"
-#include "catalogue/Selection.h"
 
 #include <QHash>
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class CollapsibleGroup;
+class CombinationBody;
 class CollapsiblePanel;
 class PriceCell;
 class QLabel;
@@ -34,6 +36,12 @@ public:
     // Shows the results of the mode from the page's state. The combinations are the page's own
     // records (the order form may edit them); the card reads them again at every call.
     void setResults(ResultsMode mode, QList<KitCombination>* combinations, const BestKitMap* bestKits);
+
+    // What stands at the foot of a qualitative panel's body (the order form's trigger), made
+    // with the body: given the body, whose combination() is the panel's current record, and
+    // the page's current selection.
+    using FootFactory = std::function<QWidget*(CombinationBody* body, const Selection* selection)>;
+    void setFootFactory(FootFactory factory) { m_footFactory = std::move(factory); }
 
     ResultsMode mode() const { return m_mode; }
     QLabel* modeLabel() const { return m_modeLabel; }
@@ -70,4 +78,5 @@ private:
     QList<QString> m_keys;
     QHash<QString, Panel> m_panels;
     QSet<QString> m_open;
+    FootFactory m_footFactory;
 };
