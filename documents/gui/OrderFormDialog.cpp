@@ -2,6 +2,7 @@
 
 #include "documents/OrderCsv.h"
 #include "documents/gui/OrderFormEditor.h"
+#include "documents/gui/PdfDocuments.h"
 #include "host/AssetKeys.h"
 #include "search/gui/ResultPanels.h"
 #include "ui/gui/AssetIcon.h"
@@ -123,7 +124,9 @@ QFuture<void> OrderFormDialog::exportCsv() {
 }
 
 void OrderFormDialog::producePdf() {
-    adopt();
+    KitCombination* combination = adopt();
+    buildOrderPdf(m_formHeader.title.value_or(QString()), m_formHeader.client.value_or(QString()),
+                  combination ? *combination : KitCombination(), m_query ? *m_query : Selection(), this);
 }
 
 QWidget* orderFormFoot(CombinationBody* body, const Selection* selection) {

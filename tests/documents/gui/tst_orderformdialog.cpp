@@ -1,9 +1,12 @@
+#include "PdfReadBack.h"
 #include "app/gui/AppRoot.h"
 #include "app/gui/RouterView.h"
+#include "documents/ObjectUrls.h"
 #include "documents/gui/OrderFormDialog.h"
 #include "documents/gui/OrderFormEditor.h"
 #include "host/AssetKeys.h"
 #include "host/Services.h"
+#include "host/gui/Windows.h"
 #include "search/gui/ResultPanels.h"
 #include "search/gui/SearchPage.h"
 #include "tests/support/CatalogueFixture.h"
@@ -26,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 using testsupport::kit;
@@ -438,6 +442,42 @@ private Q_SLOTS:
         for (const KitPtr& k : page()->pricedKits())
             QCOMPARE(k, catalogueKit(k->id));
         QCOMPARE(page()->selection().find(u"A1"_s)->qty, 5.0);
+    }
+
+    // The document shows the form's edits: its kit table, its total and the article details.
+    void pdfUsesTheEditedCopy() {
+        host::registerWindowServices(host::Channel::instance());
+        host::setInterfaceFactory(makeInterfaceRoot);
+        search({{u"A1"_s, 3}, {u"A2"_s, 2}});
+        OrderFormDialog* dialog = openFormOf(1);
+        QVERIFY(dialog);
+        OrderFormEditor* editor = dialog->editor();
+        type(editor->titleInput(), u"BON 23/00281"_s);
+        type(editor->clientInput(), u"SARL Dupont"_s);
+        type(qtyBox(editor, u"K1"_s), u"7"_s);
+        type(priceBox(editor, u"K2"_s), u"30"_s);
+        QTest::mouseClick(dialog->pdfButton(), Qt::LeftButton);
+        QVERIFY(dialog->modalButton()->isOpen());
+
+        host::HostWindow* viewer = nullptr;
+        QTRY_VERIFY((viewer = host::WindowTable::instance().find(u"pdf-view"_s)));
+        const QString url = QUrlQuery(viewer->address()).queryItemValue(u"url"_s, QUrl::FullyDecoded);
+        const std::optional<QByteArray> bytes = objecturls::bytes(url);
+        QVERIFY2(bytes, qPrintable(viewer->address().toString()));
+        readback::keepForLooking(*bytes, u"order-form-edited"_s);
+        readback::Pdf pdf(*bytes);
+        QVERIFY(pdf.ok());
+        const QString first = pdf.pageText(0).simplified();
+        QVERIFY2(
+            first.contains(u"Client: SARL Dupont BON 23/00281 Code Désignation P.U Qté Total "
+                           "K2 Kit vis; \"pro\" 30.00 2 60.00 K1 Kit fixation 11.90 7 83.30 Total 143.30"_s),
+            qPrintable(first));
+        // A1: 7 kits of one; B1: 7 kits of two; A2: 2 kits of one. "Cmdée": the selection.
+        const QString second = pdf.pageText(1).simplified();
+        QVERIFY2(second.startsWith(u"Détails du bon de commande Code Désignation Qté Cmdée "
+                                   "A2 Cheville 2 2 A1 Vis à bois 7 3 B1 Écrou 14 0 "_s),
+                 qPrintable(second));
+        viewer->hide(); // closed with the test program
     }
 
     void screenshot() {
