@@ -313,6 +313,48 @@ private Q_SLOTS:
         QCOMPARE(result(1).buckets.find(u"K2"_s)->kit, catalogueKit(u"K2"_s));
     }
 
+    // Keys reach only the box that the user focused: not after a click beside the boxes, nor
+    // after the current cell moved onto one.
+    void keysReachOnlyTheFocusedBox() {
+        search({{u"A1"_s, 3}, {u"A2"_s, 2}});
+        OrderFormDialog* dialog = openFormOf(1);
+        QVERIFY(dialog);
+        OrderFormEditor* editor = dialog->editor();
+        SortableTableView* table = editor->table();
+        const auto texts = [&] {
+            QStringList out;
+            for (int row = 0; row < 2; ++row)
+                out << editor->priceInput(row)->text() << editor->qtyInput(row)->text();
+            return out;
+        };
+        const QStringList before = texts();
+
+        for (int column : {int(OrderFormModel::NameColumn), int(OrderFormModel::TotalColumn)}) {
+            const QRect cell = table->visualRect(table->model()->index(1, column));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClicks(focus, u"45"_s);
+            for (auto key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QTest::keyClicks(QApplication::focusWidget(), u"7"_s);
+            }
+            QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        }
+        QCOMPARE(texts(), before);
+        QCOMPARE(dialog->dataSource().find(u"K1"_s)->qty, 3.0);
+        QCOMPARE(dialog->dataSource().find(u"K2"_s)->kit->price, 29.75);
+
+        // A click on a box gives it the keys.
+        QLineEdit* qty = qtyBox(editor, u"K1"_s);
+        QTest::mouseClick(qty, Qt::LeftButton);
+        QVERIFY(qty->hasFocus());
+        QTest::keyClick(qty, Qt::Key_End);
+        QTest::keyClicks(qty, u"0"_s);
+        QCOMPARE(qty->text(), u"30"_s);
+        QCOMPARE(dialog->dataSource().find(u"K1"_s)->qty, 30.0);
+    }
+
     void reopeningKeepsTheForm_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Fermer") << u"Fermer"_s;
