@@ -519,7 +519,7 @@ private Q_SLOTS:
         QVERIFY2(second.startsWith(u"Détails du bon de commande Code Désignation Qté Cmdée "
                                    "A2 Cheville 2 2 A1 Vis à bois 7 3 B1 Écrou 14 0 "_s),
                  qPrintable(second));
-        viewer->hide(); // closed with the test program
+        delete viewer;
     }
 
     void screenshot() {
