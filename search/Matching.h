@@ -1,12 +1,10 @@
 #pragma once
 
+#include "base/TextSearch.h"
 #include "catalogue/Records.h"
 
 #include <QString>
 #include <QStringList>
-
-// The white-space characters that split a query into words and that a quantity commit removes.
-bool isQueryWhiteSpace(char16_t c);
 
 // True when the article is offered for the query: a query of white space only offers every
 // article; otherwise the untrimmed query must be a piece of the lower-cased code, or every
@@ -32,6 +30,6 @@ public:
 
 private:
     bool m_all = false;
-    QString m_code;      // lower-cased query
-    QStringList m_words; // lower-cased then folded, empty words dropped (they match anything)
+    QString m_code;      // the whole query in its code form
+    QStringList m_words; // queryWords
 };

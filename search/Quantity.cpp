@@ -1,12 +1,12 @@
 #include "search/Quantity.h"
 
-#include "search/Matching.h"
+#include "base/WhiteSpace.h"
 
 long long parseQuantity(const QString& text) {
     QString s;
     s.reserve(text.size());
     for (QChar c : text)
-        if (!isQueryWhiteSpace(c.unicode()))
+        if (!isWhiteSpace(c.unicode()))
             s.append(c);
 
     qsizetype i = 0;

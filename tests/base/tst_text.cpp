@@ -1,5 +1,6 @@
 #include "base/FoldAccents.h"
 #include "base/FormatAmount.h"
+#include "base/LowerCase.h"
 #include "base/NumberText.h"
 #include "base/TextCollation.h"
 
@@ -120,13 +121,41 @@ private Q_SLOTS:
         QCOMPARE(foldAccents(text), folded);
     }
 
+    void lowerCase_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("final sigma") << u"ΟΔΟΣ"_s << u"οδος"_s;
+        QTest::newRow("sigma inside a word") << u"ΣΟΦΙΑ"_s << u"σοφια"_s;
+        QTest::newRow("two words") << u"ΟΔΟΣ ΚΑΙ ΝΟΜΟΣ"_s << u"οδος και νομος"_s;
+        QTest::newRow("accented word") << u"ΌΣΟΣ"_s << u"όσος"_s;
+        QTest::newRow("sigma alone") << u"Σ"_s << u"σ"_s;
+        QTest::newRow("sigma after a blank") << u"Α Σ"_s << u"α σ"_s;
+        QTest::newRow("two sigmas") << u"ΑΣΣ"_s << u"ασς"_s;
+        QTest::newRow("before a digit") << u"ΑΣ1"_s << u"ας1"_s;
+        QTest::newRow("before a hyphen and a letter") << u"ΑΣ-Β"_s << u"ας-β"_s;
+        QTest::newRow("apostrophe skipped before a letter") << u"ΑΣ'Β"_s << u"ασ'β"_s;
+        QTest::newRow("apostrophe at the end") << u"ΑΣ'"_s << u"ας'"_s;
+        QTest::newRow("apostrophe skipped after a letter") << u"Α'Σ"_s << u"α'ς"_s;
+        QTest::newRow("combining mark skipped") << u"ΑΣ\u0301"_s << u"ας\u0301"_s; // combining acute
+        QTest::newRow("after a Latin letter") << u"ABΣ"_s << u"abς"_s;
+        QTest::newRow("after a letter outside the BMP") << u"𝐀Σ"_s << u"𝐀ς"_s; // cased, no lower case
+        QTest::newRow("small sigmas stay") << u"σς"_s << u"σς"_s;
+        QTest::newRow("dotted capital I") << u"İ"_s << u"i\u0307"_s; // i and a combining dot above
+        QTest::newRow("Latin with accents") << u"ÉCLAIRAGE Œuvre"_s << u"éclairage œuvre"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void lowerCase() {
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        QCOMPARE(::lowerCase(text), lower);
+    }
+
     // Each row lists texts in ascending collation order.
     void collation_data() {
         QTest::addColumn<QStringList>("ordered");
         QTest::newRow("digits one at a time") << QStringList{u"K1"_s, u"K10"_s, u"K9"_s};
         QTest::newRow("punctuation, digits, letters") << QStringList{u" "_s, u"-"_s, u"0"_s, u"9"_s, u"a"_s};
-        QTest::newRow("accent after base letter")
-            << QStringList{u"cote"_s, u"côte"_s, u"coter"_s, u"d"_s};
+        QTest::newRow("accent after base letter") << QStringList{u"cote"_s, u"côte"_s, u"coter"_s, u"d"_s};
         QTest::newRow("lower case first") << QStringList{u"a"_s, u"A"_s, u"b"_s, u"B"_s};
         QTest::newRow("empty first") << QStringList{QString(), u"a"_s};
     }

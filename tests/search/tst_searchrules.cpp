@@ -50,6 +50,9 @@ private Q_SLOTS:
         QTest::newRow("codes are not folded") << u"é"_s << u"E1"_s << u"Zzz"_s << false;
         QTest::newRow("code with é, query é") << u"é"_s << u"É1"_s << u"Zzz"_s << true;
         QTest::newRow("ideographic space splits") << u"vis\u3000bois"_s << u"X"_s << u"Vis à bois"_s << true;
+        QTest::newRow("final capital sigma finds ς") << u"ΟΔΟΣ"_s << u"X"_s << u"οδος"_s << true;
+        QTest::newRow("σ does not find a final capital sigma") << u"σ"_s << u"X"_s << u"ΟΔΟΣ"_s << false;
+        QTest::newRow("final sigma in a code") << u"ος"_s << u"ΟΔΟΣ"_s << u"Zzz"_s << true;
     }
     void matching() {
         QFETCH(QString, query);
