@@ -1,6 +1,7 @@
 #include "app/gui/Routes.h"
 
 #include "app/Router.h"
+#include "browser/gui/KitsPage.h"
 #include "documents/gui/OrderFormDialog.h"
 #include "documents/gui/PdfViewPage.h"
 #include "search/gui/SearchPage.h"
@@ -10,7 +11,7 @@ using namespace Qt::StringLiterals;
 // One line per route; a page's factory takes its PageContext.
 const QList<Route>& routes() {
     static const QList<Route> table = {
-        {u"/kits"_s, true, {}},
+        {u"/kits"_s, true, [](const PageContext& c) { return new KitsPage(c.catalogue, c.parent); }},
         {u"/search"_s, true,
          [](const PageContext& c) {
              auto* page = new SearchPage(c.catalogue, c.parent);

@@ -1,0 +1,333 @@
+#include "app/Router.h"
+#include "app/gui/AppRoot.h"
+#include "app/gui/MainLayout.h"
+#include "app/gui/RouterView.h"
+#include "browser/gui/FamilyMenu.h"
+#include "browser/gui/KitListModel.h"
+#include "browser/gui/KitsPage.h"
+#include "catalogue/gui/ItemsTable.h"
+#include "tests/support/CatalogueFixture.h"
+#include "ui/gui/SortableTableView.h"
+#include "ui/gui/Theme.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using testsupport::kit;
+using testsupport::kitCodes;
+using testsupport::line;
+
+namespace {
+
+// Stored prices; the kits read back at 1.19 times them. The kit 7 lists first (an integer-like
+// code); K3 loses its family in the database (see init), so its family name is "Autres".
+QJsonArray smallCatalogue() {
+    return QJsonArray{
+        kit(u"K1"_s, u"Kit éclairage LED"_s, 10,
+            {line(u"L1"_s, u"Ampoule LED"_s, 2, 2), line(u"J12"_s, u"Joint torique 12 mm"_s, 0.5, 4)},
+            u"Éclairage"_s, true),
+        kit(u"K2"_s, u"Kit plomberie"_s, 30,
+            {line(u"J12"_s, u"Joint torique 12 mm"_s, 0.5, 0), line(u"P1"_s, u"Tube cuivre"_s, 3, 1)},
+            u"Plomberie"_s),
+        kit(u"K3"_s, u"Kit ECLAIRAGE extérieur"_s, 20,
+            {line(u"L1"_s, u"Ampoule LED"_s, 2, 1), line(u"E7"_s, u"Écrou M8"_s, 0.2, 5)}, u"Sans"_s),
+        kit(u"7"_s, u"Kit numéroté"_s, 5, {line(u"X9"_s, u"Vis à bois"_s, 0.1, 3)}, u"12"_s, true),
+        kit(u"K4"_s, u"Kit divers"_s, 15, {line(u"X9"_s, u"Vis à bois"_s, 0.1, 3)}, u"Autres"_s),
+    };
+}
+
+QString screenshotPath(const QString& name) {
+    return QStringLiteral(LUMBRA_BUILD_DIR "/screenshots/") + name;
+}
+
+} // namespace
+
+class TestKitsPage : public QObject {
+    Q_OBJECT
+
+    testsupport::CatalogueFixture fixture;
+    std::unique_ptr<AppRoot> root;
+
+    KitsPage* page() const {
+        RouterView* view = root ? root->routerView() : nullptr;
+        return view ? qobject_cast<KitsPage*>(view->page()) : nullptr;
+    }
+    SortableTableView* table() const { return page()->kitsTable(); }
+    FamilyMenu* menu() const { return page()->familyMenu(); }
+
+    // The kit codes in the order the table shows them.
+    QStringList shownCodes() const {
+        QStringList out;
+        for (int r = 0; r < table()->model()->rowCount(); ++r)
+            out.append(table()->model()->index(r, KitListModel::CodeColumn).data().toString());
+        return out;
+    }
+    void type(const QString& text) {
+        QLineEdit* field = page()->searchField();
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Delete);
+        else
+            QTest::keyClicks(field, text);
+    }
+    void clickRow(const QString& code) {
+        const int row = int(shownCodes().indexOf(code));
+        QVERIFY2(row >= 0, qPrintable(code));
+        const QModelIndex index = table()->model()->index(row, KitListModel::NameColumn);
+        table()->scrollTo(index);
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualRect(index).center());
+    }
+    void clickHeader(int column) {
+        SortHeader* header = table()->sortHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 20, header->height() / 2));
+    }
+    void openMenu() {
+        QTest::mouseMove(menu(), menu()->rect().center());
+        QTRY_VERIFY(menu()->isMenuOpen());
+    }
+    void clickFamily(const QString& name) {
+        FamilyEntry* entry = menu()->entry(name);
+        QVERIFY2(entry, qPrintable(name));
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(20, entry->height() / 2));
+    }
+    // The highlighted article codes of the detail card's table.
+    QStringList highlightedLines() const {
+        QStringList out;
+        ItemsTableModel* model = page()->itemsTable()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, ItemsTableModel::CodeColumn);
+            const QVariant background = index.data(Qt::BackgroundRole);
+            const bool lit = background.value<QBrush>().color() == theme::highlightBackground;
+            if (lit != (index.data(Qt::FontRole).value<QFont>().weight() == QFont::DemiBold))
+                return {u"background and weight disagree"_s};
+            if (lit)
+                out.append(index.data().toString());
+        }
+        return out;
+    }
+    void reload(const QJsonArray& kits) {
+        QCOMPARE(fixture.replace(kits), QString());
+        const KitList before = root->provider().catalogue().kits();
+        root->provider().refresh();
+        QTRY_VERIFY(root->provider().catalogue().kits() != before);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QDir().mkpath(screenshotPath({})); }
+
+    void init() {
+        QCOMPARE(fixture.createDatabase(), QString());
+        QCOMPARE(fixture.replace(smallCatalogue()), QString());
+        QCOMPARE(fixture.exec(u"UPDATE kits SET family = NULL WHERE id = 'K3';"_s), QString());
+        root = std::make_unique<AppRoot>(u"/"_s);
+        root->resize(1280, 900);
+        root->show();
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        QTRY_VERIFY(page());
+    }
+    void cleanup() { root.reset(); }
+
+    void modelsPassTheTester() {
+        QAbstractItemModelTester kits(page()->kitListModel(),
+                                      QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester shown(table()->model(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester lines(page()->itemsTable()->model(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+        clickHeader(KitListModel::PriceColumn);
+        type(u"joint"_s);
+        clickRow(u"K1"_s);
+        page()->toggleFamily(u"Plomberie"_s);
+        type(QString());
+        page()->toggleFamily(u"Plomberie"_s);
+        clickRow(u"K2"_s);
+        type(u"zzz"_s);
+    }
+
+    void opensWithEveryKit() {
+        QCOMPARE(page()->query(), QString());
+        QVERIFY(page()->tickedFamilies().isEmpty());
+        QVERIFY(!page()->chosenKit());
+        QVERIFY(!page()->detail()->isVisible());
+        QCOMPARE(root->router().path(), u"/kits"_s);
+        QCOMPARE(shownCodes(), (QStringList{u"7"_s, u"K1"_s, u"K2"_s, u"K3"_s, u"K4"_s}));
+        QCOMPARE(page()->countLabel()->text(), u"5 Kit(s)"_s);
+        QCOMPARE(page()->searchField()->placeholderText(), u"Rechercher"_s);
+        QCOMPARE(page()->exportButton()->text(), u"Exporter la list (PDF)"_s);
+        QCOMPARE(menu()->text(), u"Rechercher dans familles"_s);
+        QCOMPARE(menu()->names(), (QStringList{u"12"_s, u"Éclairage"_s, u"Plomberie"_s, u"Autres"_s}));
+        // The cells: the price through PriceCell, the tag's text for new kits, the whole name as tooltip.
+        QAbstractItemModel* model = table()->model();
+        QCOMPARE(model->index(1, KitListModel::PriceColumn).data().toString(), u"11.90"_s);
+        QCOMPARE(model->index(1, KitListModel::NewColumn).data().toString(), u"New"_s);
+        QCOMPARE(model->index(2, KitListModel::NewColumn).data().toString(), QString());
+        QCOMPARE(model->index(1, KitListModel::NameColumn).data(Qt::ToolTipRole).toString(),
+                 u"Kit éclairage LED"_s);
+        QCOMPARE(table()->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        // The column: 90 % of the window's height; the cards share the row in halves.
+        QCOMPARE(page()->minimumHeight(), int(root->height() * KitsPage::HeightShare));
+        QVERIFY(std::abs(page()->listCard()->width() - page()->detailCard()->width()) <= 1);
+        QCOMPARE(page()->listCard()->y(), page()->detailCard()->y());
+        QCOMPARE(page()->listCard()->height(), page()->detailCard()->height());
+    }
+
+    void cardsStayHalvesAtAnyWidth() {
+        clickRow(u"K1"_s);
+        for (int width : {700, 1900}) {
+            root->resize(width, 900);
+            // The page fills the content panel, less its 24 px of inner space on each side.
+            QWidget* panel = root->routerView()->mainLayout()->contentPanel();
+            QTRY_COMPARE(page()->width(), panel->width() - 48);
+            QVERIFY(std::abs(page()->listCard()->width() - page()->detailCard()->width()) <= 1);
+            QCOMPARE(page()->listCard()->width() + 16 + page()->detailCard()->width(), page()->width());
+        }
+    }
+
+    void noMatchShowsTheEmptyTableAndExportsNoKit() {
+        QSignalSpy exported(page(), &KitsPage::kitsExported);
+        type(u"zzz"_s);
+        QCOMPARE(page()->query(), u"zzz"_s);
+        QCOMPARE(page()->countLabel()->text(), u"0 Kit(s)"_s);
+        QVERIFY(table()->isEmptyStateShown());
+        QCOMPARE(SortableTableView::emptyText(), u"Aucune donnée"_s);
+        QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
+        QCOMPARE(exported.size(), 1);
+        QVERIFY(exported.at(0).at(0).value<KitList>().isEmpty());
+    }
+
+    void exportFollowsCatalogueOrderWhateverTheSort() {
+        QSignalSpy exported(page(), &KitsPage::kitsExported);
+        type(u"kit"_s);
+        clickHeader(KitListModel::PriceColumn);
+        QCOMPARE(shownCodes(), (QStringList{u"7"_s, u"K1"_s, u"K4"_s, u"K3"_s, u"K2"_s}));
+        QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
+        clickHeader(KitListModel::PriceColumn);
+        QCOMPARE(shownCodes(), (QStringList{u"K2"_s, u"K3"_s, u"K4"_s, u"K1"_s, u"7"_s}));
+        page()->toggleFamily(u"Autres"_s);
+        QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
+        QCOMPARE(exported.size(), 2);
+        QCOMPARE(kitCodes(exported.at(0).at(0).value<KitList>()),
+                 (QStringList{u"7"_s, u"K1"_s, u"K2"_s, u"K3"_s, u"K4"_s}));
+        QCOMPARE(kitCodes(exported.at(1).at(0).value<KitList>()), (QStringList{u"K3"_s, u"K4"_s}));
+    }
+
+    void newKitsFirstOnAscendingNew() {
+        clickHeader(KitListModel::NewColumn);
+        QCOMPARE(shownCodes(), (QStringList{u"7"_s, u"K1"_s, u"K2"_s, u"K3"_s, u"K4"_s}));
+        clickHeader(KitListModel::NewColumn);
+        QCOMPARE(shownCodes(), (QStringList{u"K2"_s, u"K3"_s, u"K4"_s, u"7"_s, u"K1"_s}));
+        clickHeader(KitListModel::NameColumn);
+        QCOMPARE(shownCodes(), (QStringList{u"K4"_s, u"K3"_s, u"K1"_s, u"7"_s, u"K2"_s}));
+    }
+
+    void detailShowsTheChosenKitWithItsHighlights() {
+        type(u"joint"_s);
+        QCOMPARE(shownCodes(), QStringList{u"K1"_s});
+        // Found only through its line of quantity 0, K2 is not listed; chosen before the query,
+        // its line shows highlighted because the article matched in K1.
+        type(QString());
+        clickRow(u"K2"_s);
+        QCOMPARE(page()->chosenKit()->id, u"K2"_s);
+        QVERIFY(page()->detail()->isVisible());
+        QCOMPARE(page()->detailCode()->text(), u"K2"_s);
+        QCOMPARE(page()->detailName()->text(), u"Kit plomberie"_s);
+        QCOMPARE(page()->detailFamily()->text(), u"Famille: Plomberie"_s);
+        ItemsTable* items = page()->itemsTable();
+        QCOMPARE(items->titleLabel()->text(), u"2 article(s)"_s);
+        QCOMPARE(items->model()->columnCount(), 3); // no "Cmdée"
+        QCOMPARE(items->model()->index(0, ItemsTableModel::QtyColumn).data().toString(), u"0"_s);
+        QVERIFY(highlightedLines().isEmpty());
+        type(u"joint"_s);
+        QCOMPARE(highlightedLines(), QStringList{u"J12"_s});
+        QCOMPARE(page()->chosenKit()->id, u"K2"_s); // kept though the filter drops it
+        type(QString());
+        QVERIFY(highlightedLines().isEmpty());
+        // A kit without a family.
+        clickRow(u"K3"_s);
+        QCOMPARE(page()->detailFamily()->text(), u"Famille: Autres"_s);
+    }
+
+    void chosenKitAndTicksOutliveAReload() {
+        clickRow(u"K2"_s);
+        page()->toggleFamily(u"Plomberie"_s);
+        page()->toggleFamily(u"12"_s);
+        QCOMPARE(shownCodes(), (QStringList{u"7"_s, u"K2"_s}));
+        // The new catalogue has no kit of Plomberie any more, and K2 is gone.
+        QJsonArray changed;
+        for (const QJsonValue& k : smallCatalogue())
+            if (k[u"code"_s].toString() != u"K2"_s)
+                changed.append(k);
+        changed.append(
+            kit(u"K8"_s, u"Kit chauffage"_s, 8, {line(u"C1"_s, u"Radiateur"_s, 50, 1)}, u"Chauffage"_s));
+        reload(changed);
+        QTRY_COMPARE(menu()->names(),
+                     (QStringList{u"12"_s, u"Éclairage"_s, u"Sans"_s, u"Autres"_s, u"Chauffage"_s}));
+        QCOMPARE(page()->tickedFamilies(), (QSet<QString>{u"Plomberie"_s, u"12"_s}));
+        QCOMPARE(shownCodes(), QStringList{u"7"_s});
+        QCOMPARE(page()->countLabel()->text(), u"1 Kit(s)"_s);
+        QCOMPARE(page()->chosenKit()->id, u"K2"_s);
+        QCOMPARE(page()->detailCode()->text(), u"K2"_s);
+        // Unticking both returns to the whole list.
+        page()->toggleFamily(u"12"_s);
+        QVERIFY(shownCodes().isEmpty());
+        page()->toggleFamily(u"Plomberie"_s);
+        QCOMPARE(shownCodes().size(), 5);
+    }
+
+    void familyMenuOpensOnHoverAndKeepsItsTicks() {
+        type(u"zzz"_s);
+        QVERIFY(!menu()->isMenuOpen());
+        openMenu();
+        // Built from every kit, not from the filtered ones.
+        QCOMPARE(menu()->names(), (QStringList{u"12"_s, u"Éclairage"_s, u"Plomberie"_s, u"Autres"_s}));
+        // Below the button, its right edge on the button's.
+        QWidget* host = menu()->menu()->parentWidget();
+        const QRect button(menu()->mapTo(host, QPoint(0, 0)), menu()->size());
+        const QRect entries(menu()->entry(u"12"_s)->mapTo(host, QPoint(0, 0)),
+                            menu()->entry(u"12"_s)->size());
+        QVERIFY(entries.top() > button.bottom());
+        QVERIFY(std::abs(menu()->menu()->geometry().right() - button.right()) <= 4);
+        type(QString());
+        openMenu();
+        clickFamily(u"Autres"_s);
+        clickFamily(u"Éclairage"_s);
+        QVERIFY(menu()->isMenuOpen());
+        QCOMPARE(page()->tickedFamilies(), (QSet<QString>{u"Autres"_s, u"Éclairage"_s}));
+        QVERIFY(menu()->entry(u"Autres"_s)->isChecked());
+        QVERIFY(!menu()->entry(u"Plomberie"_s)->isChecked());
+        QCOMPARE(shownCodes(), (QStringList{u"K1"_s, u"K3"_s, u"K4"_s}));
+        clickFamily(u"Éclairage"_s);
+        QVERIFY(!menu()->entry(u"Éclairage"_s)->isChecked());
+        QCOMPARE(shownCodes(), (QStringList{u"K3"_s, u"K4"_s}));
+        // Leaving button and menu closes it; the ticks stay.
+        QTest::mouseMove(page()->searchField());
+        QTRY_VERIFY(!menu()->isMenuOpen());
+        QCOMPARE(page()->tickedFamilies(), QSet<QString>{u"Autres"_s});
+        openMenu();
+        QVERIFY(menu()->entry(u"Autres"_s)->isChecked());
+    }
+
+    void screenshot() {
+        type(u"vis"_s);
+        page()->toggleFamily(u"12"_s);
+        page()->toggleFamily(u"Autres"_s);
+        clickRow(u"K4"_s);
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"kits-page.png"_s)));
+        openMenu();
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"kits-page-menu.png"_s)));
+    }
+};
+
+QTEST_MAIN(TestKitsPage)
+#include "tst_kitspage.moc"
