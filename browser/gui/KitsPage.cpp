@@ -2,10 +2,10 @@
 
 #include "base/Log.h"
 #include "browser/gui/FamilyMenu.h"
-#include "browser/gui/KitListExport.h"
 #include "browser/gui/KitListModel.h"
 #include "catalogue/CatalogueContext.h"
 #include "catalogue/gui/ItemsTable.h"
+#include "documents/gui/PdfDocuments.h"
 #include "host/AssetKeys.h"
 #include "ui/gui/AssetIcon.h"
 #include "ui/gui/PageParts.h"
@@ -212,6 +212,6 @@ void KitsPage::showDetail() {
 
 void KitsPage::exportKits() {
     const KitList kits = m_result.kits;
-    exportKitList(kits);
+    buildKitListPdf(kits, this);
     Q_EMIT kitsExported(kits);
 }

@@ -6,6 +6,9 @@
 #include "browser/gui/KitListModel.h"
 #include "browser/gui/KitsPage.h"
 #include "catalogue/gui/ItemsTable.h"
+#include "documents/ObjectUrls.h"
+#include "host/gui/Windows.h"
+#include "tests/documents/gui/PdfReadBack.h"
 #include "tests/support/CatalogueFixture.h"
 #include "ui/gui/SortableTableView.h"
 #include "ui/gui/Theme.h"
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 using testsupport::kit;
@@ -113,6 +117,25 @@ class TestKitsPage : public QObject {
         }
         return out;
     }
+    // Presses the export button and reads back the document that the viewer window then shows.
+    QString exportedText() {
+        const auto shown = [] {
+            host::HostWindow* viewer = host::WindowTable::instance().find(u"pdf-view"_s);
+            return viewer ? QUrlQuery(viewer->address()).queryItemValue(u"url"_s, QUrl::FullyDecoded)
+                          : QString();
+        };
+        const QString before = shown();
+        QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !shown().isEmpty() && shown() != before; }))
+            return u"no document shown"_s;
+        const std::optional<QByteArray> bytes = objecturls::bytes(shown());
+        if (!bytes)
+            return u"no document at "_s + shown();
+        readback::keepForLooking(*bytes, u"kit-list-export"_s);
+        if (!readback::Pdf(*bytes).ok())
+            return u"not a PDF"_s;
+        return readback::poppler(u"pdftotext"_s, *bytes).simplified();
+    }
     void reload(const QJsonArray& kits) {
         QCOMPARE(fixture.replace(kits), QString());
         const KitList before = root->provider().catalogue().kits();
@@ -121,7 +144,12 @@ class TestKitsPage : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QDir().mkpath(screenshotPath({})); }
+    void initTestCase() {
+        QDir().mkpath(screenshotPath({}));
+        // The export opens the viewer window as the program does.
+        host::registerWindowServices(host::Channel::instance());
+        host::setInterfaceFactory(makeInterfaceRoot);
+    }
 
     void init() {
         QCOMPARE(fixture.createDatabase(), QString());
@@ -134,7 +162,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(root.get()));
         QTRY_VERIFY(page());
     }
-    void cleanup() { root.reset(); }
+    void cleanup() {
+        root.reset();
+        if (host::HostWindow* viewer = host::WindowTable::instance().find(u"pdf-view"_s))
+            delete viewer;
+    }
 
     void modelsPassTheTester() {
         QAbstractItemModelTester kits(page()->kitListModel(),
@@ -199,7 +231,10 @@ private Q_SLOTS:
         QCOMPARE(page()->countLabel()->text(), u"0 Kit(s)"_s);
         QVERIFY(table()->isEmptyStateShown());
         QCOMPARE(SortableTableView::emptyText(), u"Aucune donnée"_s);
-        QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
+        const QString text = exportedText();
+        QVERIFY2(text.contains(u"Liste des KITS"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"Nombre de Kits: 0 kit(s)"_s), qPrintable(text));
+        QVERIFY(!text.contains(u"Famille: "_s));
         QCOMPARE(exported.size(), 1);
         QVERIFY(exported.at(0).at(0).value<KitList>().isEmpty());
     }
@@ -209,7 +244,11 @@ private Q_SLOTS:
         type(u"kit"_s);
         clickHeader(KitListModel::PriceColumn);
         QCOMPARE(shownCodes(), (QStringList{u"7"_s, u"K1"_s, u"K4"_s, u"K3"_s, u"K2"_s}));
-        QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
+        // The document lists the family Autres as the catalogue has it: K3, then K4.
+        const QString text = exportedText();
+        QVERIFY2(text.contains(u"Nombre de Kits: 5 kit(s)"_s), qPrintable(text));
+        QVERIFY2(text.indexOf(u"K3"_s) >= 0 && text.indexOf(u"K3"_s) < text.indexOf(u"K4"_s),
+                 qPrintable(text));
         clickHeader(KitListModel::PriceColumn);
         QCOMPARE(shownCodes(), (QStringList{u"K2"_s, u"K3"_s, u"K4"_s, u"K1"_s, u"7"_s}));
         page()->toggleFamily(u"Autres"_s);
