@@ -1,10 +1,13 @@
 #include "app/gui/AppRoot.h"
 
-#include "catalogue/Database.h"
 #include "app/Router.h"
 #include "app/gui/AppTheme.h"
-#include "ui/gui/Notifications.h"
+#include "app/gui/MainLayout.h"
 #include "app/gui/RouterView.h"
+#include "app/gui/Routes.h"
+#include "catalogue/Database.h"
+#include "catalogue/gui/UpdatePage.h"
+#include "ui/gui/Notifications.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,6 +19,15 @@ namespace {
 // The window's own reads of the local database, through the one bridge of the process.
 CatalogueLoader databaseLoader() {
     return {&loadKits, &loadItems};
+}
+
+// Whether the window's address shows the layout (the main window), not a page alone (the viewer).
+bool showsLayout(const QString& path) {
+    for (const Route& route : routes()) {
+        if (Router::matches(path, route.path))
+            return route.inLayout;
+    }
+    return true;
 }
 
 } // namespace
@@ -33,9 +45,21 @@ AppRoot::AppRoot(const QString& address, CatalogueLoader loader, QWidget* parent
     m_provider = new CatalogueProvider(
         std::move(loader),
         [this](const CatalogueContext& catalogue, QWidget* parent) {
+            // Through the first start, the catalogue has just come in: the window starts on the kits.
+            if (m_provider->firstStartPage())
+                m_router->replace(u"/kits"_s);
             return new RouterView(*m_router, catalogue, parent);
         },
         this);
+    // Without a catalogue the main window offers the update page, so that one can be fetched;
+    // the viewer keeps its spinner.
+    if (showsLayout(m_router->path())) {
+        m_provider->setFirstStartPage([](const CatalogueContext& catalogue, QWidget* parent) {
+            QWidget* alone = pageAlone(new UpdatePage(catalogue), parent);
+            alone->setObjectName(u"firstStartPage"_s);
+            return alone;
+        });
+    }
     layout->addWidget(m_provider);
 }
 

@@ -1,7 +1,9 @@
 #include "app/gui/MainLayout.h"
 
-#include "host/AssetKeys.h"
 #include "app/Router.h"
+#include "catalogue/CatalogueUpdate.h"
+#include "catalogue/gui/UpdateNotice.h"
+#include "host/AssetKeys.h"
 #include "ui/gui/AssetIcon.h"
 #include "ui/gui/Theme.h"
 
@@ -11,6 +13,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +44,22 @@ const QList<MenuItem>& menuItems() {
         {u"menu-update"_s, u"Mise a jour"_s, host::assetkeys::downloadIcon.toString(), u"/update"_s},
     };
     return items;
+}
+
+// The grey area holding the white content panel.
+QWidget* contentArea(QWidget* parent, QWidget*& panel) {
+    auto* area = surface("layout", parent);
+    area->setObjectName(u"layoutArea"_s);
+    auto* areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(24, 24, 24, 24);
+    areaLayout->setSpacing(0);
+    panel = surface("white", area);
+    panel->setObjectName(u"contentPanel"_s);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(24, 24, 24, 24);
+    panelLayout->setSpacing(0);
+    areaLayout->addWidget(panel, 1);
+    return area;
 }
 
 } // namespace
@@ -112,18 +132,15 @@ MainLayout::MainLayout(Router& router, QWidget* parent) : QWidget(parent), m_rou
     column->addStretch();
     row->addWidget(menu);
 
-    auto* area = surface("layout", this);
-    area->setObjectName(u"layoutArea"_s);
-    auto* areaLayout = new QVBoxLayout(area);
-    areaLayout->setContentsMargins(24, 24, 24, 24);
-    areaLayout->setSpacing(0);
-    m_panel = surface("white", area);
-    m_panel->setObjectName(u"contentPanel"_s);
-    auto* panelLayout = new QVBoxLayout(m_panel);
-    panelLayout->setContentsMargins(24, 24, 24, 24);
-    panelLayout->setSpacing(0);
-    areaLayout->addWidget(m_panel, 1);
+    QWidget* area = contentArea(this, m_panel);
     row->addWidget(area, 1);
+}
+
+void MainLayout::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(m_checked, true))
+        return;
+    checkCatalogueUpdate(this, [this] { showUpdateNotice(this); });
 }
 
 void MainLayout::setPage(QWidget* page) {
@@ -147,4 +164,12 @@ MenuEntry* MainLayout::entry(const QString& key) const {
             return e;
     }
     return nullptr;
+}
+
+QWidget* pageAlone(QWidget* page, QWidget* parent) {
+    QWidget* panel = nullptr;
+    QWidget* area = contentArea(parent, panel);
+    page->setParent(panel);
+    panel->layout()->addWidget(page);
+    return area;
 }

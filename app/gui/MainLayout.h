@@ -48,10 +48,17 @@ public:
     QString selectedKey() const { return m_selected; }
     MenuEntry* entry(const QString& key) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     Router& m_router;
+    bool m_checked = false;
     QWidget* m_panel;
     QPointer<QWidget> m_page;
     QList<MenuEntry*> m_entries;
     QString m_selected;
 };
+
+// A page on the layout's grey area and white content panel, without the side menu.
+QWidget* pageAlone(QWidget* page, QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include "app/Router.h"
 #include "browser/gui/KitsPage.h"
+#include "catalogue/gui/UpdatePage.h"
 #include "documents/gui/OrderFormDialog.h"
 #include "documents/gui/PdfViewPage.h"
 #include "search/gui/SearchPage.h"
@@ -18,7 +19,7 @@ const QList<Route>& routes() {
              page->results()->setFootFactory(orderFormFoot);
              return page;
          }},
-        {u"/update"_s, true, {}},
+        {u"/update"_s, true, [](const PageContext& c) { return new UpdatePage(c.catalogue, c.parent); }},
         {u"/pdfview"_s, false,
          [](const PageContext& c) {
              return new PdfViewPage(c.router.queryParameter(u"url"_s).value_or(u"#"_s), c.parent);

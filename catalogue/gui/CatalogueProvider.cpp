@@ -1,7 +1,7 @@
 #include "catalogue/gui/CatalogueProvider.h"
 
-#include "host/Channel.h"
 #include "base/Log.h"
+#include "host/Channel.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/Spinner.h"
 
@@ -70,6 +70,7 @@ void CatalogueProvider::refresh() {
                 [this](const QString& e) { report(e); },
                 [this] {
                     m_busy = false;
+                    showFirstStartPage();
                     Q_EMIT loadFinished();
                 });
         });
@@ -88,8 +89,23 @@ void CatalogueProvider::updateGate() {
         m_content = m_factory(*m_context, this);
         m_stack->addWidget(m_content);
         m_stack->setCurrentWidget(m_content);
+        if (m_firstStartPage) {
+            // Later: the page's own update may be what opened the gate.
+            m_stack->removeWidget(m_firstStartPage);
+            m_firstStartPage->hide();
+            m_firstStartPage->deleteLater();
+            m_firstStartPage = nullptr;
+        }
     } else {
         m_stack->setCurrentWidget(m_spinnerBox);
         delete m_content;
     }
+}
+
+void CatalogueProvider::showFirstStartPage() {
+    if (isOpen() || m_firstStartPage || !m_firstStartFactory)
+        return;
+    m_firstStartPage = m_firstStartFactory(*m_context, this);
+    m_stack->addWidget(m_firstStartPage);
+    m_stack->setCurrentWidget(m_firstStartPage);
 }

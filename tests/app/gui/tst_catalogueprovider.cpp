@@ -5,8 +5,8 @@
 #include "app/Router.h"
 #include "app/gui/AppRoot.h"
 #include "app/gui/MainLayout.h"
-#include "ui/gui/Notifications.h"
 #include "app/gui/RouterView.h"
+#include "ui/gui/Notifications.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(kitCodes(catalogue.kits()), (QStringList{u"K2"_s, u"K1"_s}));
         QCOMPARE(catalogue.items().size(), 2);
         QCOMPARE(root->router().history(), QStringList{u"/kits"_s});
-        QVERIFY(root->notifications().cards().isEmpty());
+        QVERIFY(descriptions(root->notifications()).isEmpty());
         // Pages find the same context from where they stand.
         QCOMPARE(&CatalogueContext::of(root->routerView()->page()), &catalogue);
     }
@@ -134,9 +134,11 @@ private Q_SLOTS:
             // The debug line carries the same text.
             QVERIFY(steps.filter(u"### ERR"_s).value(i).endsWith(shown[i]));
         }
-        // The gate stays closed, the notifications stand over the spinner.
+        // The gate stays closed: the update page stands in place of the spinner, the
+        // notifications over it.
         QVERIFY(!root->routerView());
-        QVERIFY(root->provider().spinner()->isVisible());
+        QVERIFY(!root->provider().spinner()->isVisible());
+        QVERIFY(root->provider().firstStartPage() && root->provider().firstStartPage()->isVisible());
         for (NotificationCard* card : root->notifications().cards())
             QVERIFY(card->isVisible());
         QVERIFY(root->findChildren<MainLayout*>().isEmpty());
@@ -217,7 +219,9 @@ private Q_SLOTS:
         QVERIFY(root->provider().spinner()->isVisible());
         QVERIFY(loaded(*root, 2));
         QVERIFY(!root->routerView());
-        QVERIFY(root->notifications().cards().isEmpty());
+        QVERIFY(descriptions(root->notifications()).isEmpty());
+        // Once the load has ended, the update page in its place.
+        QVERIFY(root->provider().firstStartPage() && root->provider().firstStartPage()->isVisible());
     }
 
     // A window that goes while its load runs (the viewer given a new document) leaves the

@@ -4,13 +4,14 @@
 #include "app/gui/AppRoot.h"
 #include "app/gui/MainLayout.h"
 #include "app/gui/NotFoundPage.h"
-#include "ui/gui/Notifications.h"
 #include "app/gui/RouterView.h"
+#include "ui/gui/Notifications.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -41,7 +42,14 @@ struct Window {
 
 class TestFrame : public QObject {
     Q_OBJECT
+    QTemporaryDir profile;
+
 private Q_SLOTS:
+    // The layout's update check reads "lastUpdate": from an empty profile, never the machine's.
+    void initTestCase() {
+        QVERIFY(profile.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(profile.path()));
+    }
     void routes_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("inLayout");
