@@ -3,20 +3,27 @@
 // - replace, into an empty database and over the same catalogue: the replacement's own statements,
 //   each prepared once, bound and stepped for every kit and line in one transaction, from a copy
 //   of the same starting file and on a connection set up as the bridge sets up its own;
-// - loads: the same two queries stepped through with the SQLite API, every column read.
+// - loads: the same two queries stepped through with the SQLite API, every column read;
+// - memory: a process of its own (this program again) that only loads both lists, as the program
+//   does at start: its peak resident size and what the two lists keep, beside the file's size.
 
 #include "catalogue/Database.h"
 #include "catalogue/ReplaceBatch.h"
 #include "tests/support/CatalogueFixture.h"
+
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTimer>
 
 #include <sqlite3.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -217,10 +224,45 @@ void report(const char* what, double seconds, const char* reference, double refS
                 seconds / refSeconds, target);
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 statusBytes(const char* field) {
+    QFile file(u"/proc/self/status"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& l : file.readAll().split('\n'))
+        if (l.startsWith(key))
+            return l.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// The memory run: both loads from the database at the fixture's place (HOME is inherited), the
+// lists held; prints "base peak kept" in bytes.
+int loadsOnly() {
+    host::Channel& channel = host::Channel::instance();
+    host::registerDocumentFolder(channel);
+    host::registerSqlBridge(channel);
+    const qint64 base = statusBytes("VmRSS");
+    const auto kits = await(loadKits());
+    const auto items = await(loadItems());
+    if (!kits || !items)
+        qFatal("load failed");
+    malloc_trim(0); // what the loads freed goes back, so that the resident size is what they keep
+    std::printf("%lld %lld %lld\n", qlonglong(base), qlonglong(statusBytes("VmHWM")),
+                qlonglong(statusBytes("VmRSS") - base));
+    return 0;
+}
+
+double mib(qint64 bytes) {
+    return double(bytes) / (1 << 20);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    if (app.arguments().contains(u"--loads-only"_s))
+        return loadsOnly();
     testsupport::CatalogueFixture fixture;
     // The loads' debug lines are short previews; keep the report readable.
     QLoggingCategory::setFilterRules(u"lumbra.debug=false"_s);
@@ -278,5 +320,19 @@ int main(int argc, char* argv[]) {
     report("loadKits + loadItems", loads, "the two queries stepped in SQLite", refRead,
            "(target: under 0.300 s)");
     std::printf("  of which loadKits %.3f s, loadItems %.3f s\n", kitsSeconds, itemsSeconds);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {u"--loads-only"_s});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        qFatal("the memory run failed: %s", child.readAllStandardError().constData());
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 3)
+        qFatal("the memory run printed no figures");
+    const qint64 file = QFileInfo(fixture.databasePath()).size();
+    std::printf(
+        "\nmemory of a process that loads both lists from a %.1f MiB file (%.1f MiB before the loads)\n",
+        mib(file), mib(figures[0].toLongLong()));
+    std::printf("  peak resident %8.1f MiB   (target: under 90 MiB)\n", mib(figures[1].toLongLong()));
+    std::printf("  kept by both lists %5.1f MiB   (target: under 35 MiB)\n", mib(figures[2].toLongLong()));
     return 0;
 }

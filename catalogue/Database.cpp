@@ -120,9 +120,13 @@ struct Statement {
 // Makes the statement for the loaded database's key.
 using StatementMaker = std::function<std::expected<Statement, QString>(const QJsonValue& db)>;
 
+// The rows come by column: a large catalogue's rows as records would take several times the
+// memory of the lists built from them.
 Statement selectStatement(const QJsonValue& db, const QString& query) {
-    return Statement{u"select"_s,
-                     QJsonObject{{u"db"_s, db}, {u"query"_s, query}, {u"values"_s, QJsonArray()}}};
+    return Statement{u"select"_s, QJsonObject{{u"db"_s, db},
+                                              {u"query"_s, query},
+                                              {u"values"_s, QJsonArray()},
+                                              {u"layout"_s, u"columns"_s}}};
 }
 
 // Hooks for the debug lines of each step.
@@ -171,16 +175,38 @@ QFuture<Reply> withDatabase(StatementMaker statement, Steps steps) {
 }
 
 // A long list in a debug line, as a console shows it: its size and its first entries.
+constexpr qsizetype kShown = 100;
+
+QString preview(qsizetype size, const QJsonArray& head) {
+    QString out =
+        u"(%1) "_s.arg(size) + QString::fromUtf8(QJsonDocument(head).toJson(QJsonDocument::Compact));
+    if (size > kShown)
+        out.insert(out.size() - 1, u",…"_s);
+    return out;
+}
+
 QString preview(const QJsonArray& list) {
-    constexpr qsizetype kShown = 100;
     QJsonArray head;
     for (qsizetype i = 0; i < list.size() && i < kShown; ++i)
         head.append(list.at(i));
-    QString out =
-        u"(%1) "_s.arg(list.size()) + QString::fromUtf8(QJsonDocument(head).toJson(QJsonDocument::Compact));
-    if (list.size() > kShown)
-        out.insert(out.size() - 1, u",…"_s);
-    return out;
+    return preview(list.size(), head);
+}
+
+// The rows of the columns layout as the records that they hold.
+QString rowsPreview(const QJsonValue& rows) {
+    const qsizetype size = rows[u"rows"].toInteger();
+    const QJsonObject columns = rows[u"columns"].toObject();
+    QJsonArray head;
+    for (qsizetype i = 0; i < size && i < kShown; ++i) {
+        QJsonObject record;
+        for (auto it = columns.begin(); it != columns.end(); ++it) {
+            const QJsonObject column = it->toObject();
+            record.insert(it.key(),
+                          column[u"values"].toArray().at(column[u"index"].toArray().at(i).toInteger()));
+        }
+        head.append(record);
+    }
+    return preview(size, head);
 }
 
 } // namespace
@@ -201,9 +227,8 @@ QFuture<std::expected<KitList, QString>> loadKits() {
             .then(pool(), [](Reply reply) -> std::expected<KitList, QString> {
                 if (!reply)
                     return std::unexpected(reply.error());
-                const QJsonArray rows = reply->toArray();
-                qCDebug(lumbraLog).noquote() << preview(rows);
-                auto kits = kitsFromRows(rows);
+                qCDebug(lumbraLog).noquote() << rowsPreview(*reply);
+                auto kits = kitsFromColumns(*reply);
                 if (!kits)
                     return kits;
                 qCDebug(lumbraLog).noquote() << "map built, return ...";
@@ -228,7 +253,7 @@ QFuture<std::expected<ItemList, QString>> loadItems() {
             .then(pool(), [](Reply reply) -> std::expected<ItemList, QString> {
                 if (!reply)
                     return std::unexpected(reply.error());
-                return itemsFromRows(reply->toArray());
+                return itemsFromColumns(*reply);
             });
     });
 }

@@ -5,17 +5,22 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <latch>
 #include <limits>
 #include <numeric>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using catalogue::detail::catalogueThreads;
 using catalogue::detail::inBlocks;
 
 namespace {
@@ -102,24 +107,211 @@ bool isInteger(const QJsonValue& v) {
     return v.toVariant().typeId() == QMetaType::LongLong;
 }
 
-// A name or a family: a text as it is, a number as its text, no value as a null text.
-QString textOf(const QJsonValue& stored) {
-    return codeText(stored);
+// A select's rows by column, from either layout: for each column asked for, its distinct values
+// and, by row, the place of the row's value among them. A column that the rows lack is named in
+// `missing`, unless there are no rows.
+struct RowColumns {
+    struct Column {
+        QJsonArray values;
+        std::vector<qsizetype> index;
+    };
+    qsizetype rows = 0;
+    QList<Column> columns; // in the order asked for
+    QString missing;       // the error text for the columns that the rows lack
+
+    // The value of every row, one by one, for records.
+    static RowColumns fromRecords(const QJsonArray& records, std::initializer_list<QStringView> names) {
+        RowColumns out;
+        out.rows = records.size();
+        const QJsonObject first = records.isEmpty() ? QJsonObject() : records.first().toObject();
+        QStringList missing;
+        for (QStringView name : names) {
+            if (!records.isEmpty() && !first.contains(name))
+                missing.append(name.toString());
+            Column column;
+            for (const QJsonValue& record : records) {
+                column.index.push_back(column.values.size());
+                column.values.append(record.toObject().value(name));
+            }
+            out.columns.append(std::move(column));
+        }
+        out.missing = missingText(missing);
+        return out;
+    }
+
+    // The bridge's columns layout: {rows, columns: {name: {values, index}}}.
+    static RowColumns fromColumns(const QJsonValue& reply, std::initializer_list<QStringView> names) {
+        RowColumns out;
+        const QJsonObject columns = reply[u"columns"].toObject();
+        out.rows = reply[u"rows"].toInteger();
+        QStringList missing;
+        bool whole = true;
+        for (QStringView name : names) {
+            const QJsonObject given = columns.value(name).toObject();
+            if (out.rows > 0 && given.isEmpty())
+                missing.append(name.toString());
+            Column column{given.value(u"values").toArray(), {}};
+            column.index.reserve(size_t(out.rows));
+            for (const QJsonValue& at : given.value(u"index").toArray()) {
+                const qsizetype i = at.toInteger(-1);
+                whole = whole && i >= 0 && i < column.values.size();
+                column.index.push_back(i);
+            }
+            whole = whole && (given.isEmpty() || qsizetype(column.index.size()) == out.rows);
+            out.columns.append(std::move(column));
+        }
+        out.missing = missingText(missing);
+        if (out.missing.isEmpty() && !whole) // never expected from the bridge
+            out.missing = u"La base du catalogue a renvoyé des lignes illisibles"_s;
+        return out;
+    }
+
+    // The place of row r's value among the distinct values of column c.
+    qsizetype at(qsizetype c, qsizetype r) const { return columns.at(c).index[size_t(r)]; }
+
+    // f of each distinct value of column c, by its place.
+    template <typename F> auto decoded(qsizetype c, F f) const {
+        std::vector<decltype(f(QJsonValue()))> out;
+        const QJsonArray& values = columns.at(c).values;
+        out.reserve(size_t(values.size()));
+        for (const QJsonValue& v : values)
+            out.push_back(f(v));
+        return out;
+    }
+
+    // The texts of the distinct values of column c: a code, a name or a family as text, a number
+    // as its text, no value as a null text. Rows with one value share its text.
+    std::vector<QString> texts(qsizetype c) const { return decoded(c, codeText); }
+
+private:
+    static QString missingText(const QStringList& missing) {
+        if (missing.isEmpty())
+            return {};
+        return (missing.size() == 1 ? u"La base du catalogue n'a pas la colonne attendue : "_s
+                                    : u"La base du catalogue n'a pas les colonnes attendues : "_s) +
+               missing.join(u", "_s);
+    }
+};
+
+constexpr std::initializer_list<QStringView> kKitColumns{
+    u"kitId", u"is_new", u"kitName", u"itemId", u"itemName", u"qty", u"price", u"family", u"itemPrice"};
+enum KitColumn { KitId, IsNew, KitName, ItemId, ItemName, Qty, Price, Family, ItemPrice };
+constexpr std::initializer_list<QStringView> kItemColumns{u"id", u"name", u"price"};
+
+std::expected<KitList, QString> kitsFrom(const RowColumns& rows) {
+    if (!rows.missing.isEmpty())
+        return std::unexpected(rows.missing);
+    // Each distinct value read once, the columns on several threads; equal texts share one, so
+    // the lines of an article share its code and name.
+    std::vector<QString> kitCodes, kitNames, families, itemCodes, itemNames;
+    std::vector<double> prices, itemPrices, qtys;
+    std::vector<char> isNew;
+    {
+        const std::function<void()> readers[] = {
+            [&] { kitCodes = rows.texts(KitId); },
+            [&] { kitNames = rows.texts(KitName); },
+            [&] { families = rows.texts(Family); },
+            [&] { itemCodes = rows.texts(ItemId); },
+            [&] { itemNames = rows.texts(ItemName); },
+            [&] {
+                prices =
+                    rows.decoded(Price, [](const QJsonValue& v) { return storedNumber(v) * kPriceFactor; });
+                itemPrices = rows.decoded(ItemPrice,
+                                          [](const QJsonValue& v) { return storedNumber(v) * kPriceFactor; });
+                qtys = rows.decoded(Qty, storedNumber);
+                isNew = rows.decoded(IsNew, [](const QJsonValue& v) { return char(isNewValue(v)); });
+            },
+        };
+        std::latch done(std::size(readers));
+        for (const auto& read : readers)
+            catalogueThreads().start([&read, &done] {
+                read();
+                done.count_down();
+            });
+        done.wait();
+    }
+    auto kitCode = [&](qsizetype r) -> const QString& { return kitCodes[size_t(rows.at(KitId, r))]; };
+    // The kits in row order of their first rows, each with its runs of rows: a kit's rows mostly
+    // come together. The kits then go in the kit map's listing order, by the map's own ranks: an
+    // integer-like code by its value, any other by the place of its first row.
+    struct Run {
+        qsizetype begin;
+        qsizetype end;
+    };
+    struct KitRows {
+        qsizetype first;
+        std::vector<Run> runs;
+        std::uint64_t rank;
+    };
+    std::vector<KitRows> kitRows;
+    QHash<QString, qsizetype> known; // kit code -> its place in kitRows
+    qsizetype previous = -1;         // the kit of the row before
+    for (qsizetype i = 0; i < rows.rows; ++i) {
+        const QString& code = kitCode(i);
+        if (previous >= 0 && code == kitCode(kitRows[size_t(previous)].first)) {
+            ++kitRows[size_t(previous)].runs.back().end;
+            continue;
+        }
+        if (const auto it = known.constFind(code); it != known.cend()) {
+            previous = *it;
+            kitRows[size_t(previous)].runs.push_back({i, i + 1});
+            continue;
+        }
+        previous = qsizetype(kitRows.size());
+        known.insert(code, previous);
+        const auto integer = CodeMap<Kit>::integerKey(code);
+        kitRows.push_back(
+            {i, {{i, i + 1}}, integer ? *integer : (std::uint64_t(1) << 32) + std::uint64_t(kitRows.size())});
+    }
+    // Each kit from its first row, its lines in row order (a later row for the same line
+    // replaces it in place), on several threads.
+    std::vector<KitPtr> kits(kitRows.size());
+    inBlocks(
+        qsizetype(kitRows.size()),
+        [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                const KitRows& from = kitRows[size_t(k)];
+                const qsizetype f = from.first;
+                Kit kit;
+                kit.id = kitCode(f);
+                kit.name = kitNames[size_t(rows.at(KitName, f))];
+                kit.family = families[size_t(rows.at(Family, f))];
+                kit.price = prices[size_t(rows.at(Price, f))];
+                kit.is_new = isNew[size_t(rows.at(IsNew, f))];
+                for (const Run& run : from.runs)
+                    for (qsizetype i = run.begin; i < run.end; ++i) {
+                        const QString& code = itemCodes[size_t(rows.at(ItemId, i))];
+                        kit.items.insert(code, KitLine{Item{code, itemNames[size_t(rows.at(ItemName, i))],
+                                                            itemPrices[size_t(rows.at(ItemPrice, i))]},
+                                                       qtys[size_t(rows.at(Qty, i))]});
+                    }
+                kits[size_t(k)] = std::make_shared<const Kit>(std::move(kit));
+            }
+        },
+        256);
+    std::vector<qsizetype> listing(kits.size());
+    std::iota(listing.begin(), listing.end(), 0);
+    std::sort(listing.begin(), listing.end(),
+              [&](qsizetype a, qsizetype b) { return kitRows[size_t(a)].rank < kitRows[size_t(b)].rank; });
+    KitList out;
+    out.reserve(qsizetype(kits.size()));
+    for (const qsizetype k : listing)
+        out.append(std::move(kits[size_t(k)]));
+    return out;
 }
 
-QString missingColumns(const QJsonArray& rows, std::initializer_list<QStringView> columns) {
-    if (rows.isEmpty())
-        return {};
-    const QJsonObject first = rows.first().toObject();
-    QStringList missing;
-    for (QStringView c : columns)
-        if (!first.contains(c))
-            missing.append(c.toString());
-    if (missing.isEmpty())
-        return {};
-    return (missing.size() == 1 ? u"La base du catalogue n'a pas la colonne attendue : "_s
-                                : u"La base du catalogue n'a pas les colonnes attendues : "_s) +
-           missing.join(u", "_s);
+std::expected<ItemList, QString> itemsFrom(const RowColumns& rows) {
+    if (!rows.missing.isEmpty())
+        return std::unexpected(rows.missing);
+    const std::vector<QString> codes = rows.texts(0);
+    const std::vector<QString> names = rows.texts(1);
+    const std::vector<double> prices = rows.decoded(2, storedNumber);
+    ItemList out;
+    out.reserve(rows.rows);
+    for (qsizetype i = 0; i < rows.rows; ++i)
+        out.append(
+            Item{codes[size_t(rows.at(0, i))], names[size_t(rows.at(1, i))], prices[size_t(rows.at(2, i))]});
+    return out;
 }
 
 } // namespace
@@ -169,119 +361,17 @@ bool isNewValue(const QJsonValue& stored) {
 }
 
 std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows) {
-    if (const QString missing = missingColumns(rows, {u"kitId", u"is_new", u"kitName", u"itemId", u"itemName",
-                                                      u"qty", u"price", u"family", u"itemPrice"});
-        !missing.isEmpty())
-        return std::unexpected(missing);
-    // The rows' lines, read on several threads, blocks of rows at a time. A kit's rows mostly come
-    // together: each block notes its runs of rows with one kit code, so that only the runs, not
-    // the rows, are walked in order afterwards.
-    constexpr qsizetype kRowsPerBlock = 2048;
-    struct Run {
-        qsizetype begin;
-        qsizetype end;
-        QString kitCode;
-        const Run* next = nullptr; // the kit's next run
-    };
-    std::vector<KitLine> lines(size_t(rows.size()));
-    std::vector<std::vector<Run>> blockRuns(size_t((rows.size() + kRowsPerBlock - 1) / kRowsPerBlock));
-    inBlocks(
-        rows.size(),
-        [&](qsizetype begin, qsizetype end) {
-            std::vector<Run>& runs = blockRuns[size_t(begin / kRowsPerBlock)];
-            for (qsizetype i = begin; i < end; ++i) {
-                const QJsonObject row = rows.at(i).toObject();
-                QString kitCode = codeText(row.value("kitId"_L1));
-                if (runs.empty() || runs.back().kitCode != kitCode)
-                    runs.push_back({i, i, std::move(kitCode)});
-                runs.back().end = i + 1;
-                lines[size_t(i)] =
-                    KitLine{Item{codeText(row.value("itemId"_L1)), textOf(row.value("itemName"_L1)),
-                                 storedNumber(row.value("itemPrice"_L1)) * kPriceFactor},
-                            storedNumber(row.value("qty"_L1))};
-            }
-        },
-        kRowsPerBlock);
-    // One pass over the runs in row order: each kit's runs. The kits then go in the kit map's
-    // listing order, by the map's own ranks: an integer-like code by its value, any other by the
-    // place of its first row.
-    struct KitRuns {
-        const Run* first;
-        Run* last;
-        std::uint64_t rank;
-    };
-    qsizetype runCount = 0;
-    for (const std::vector<Run>& runs : blockRuns)
-        runCount += qsizetype(runs.size());
-    std::vector<KitRuns> kitRuns;
-    kitRuns.reserve(size_t(runCount));
-    QHash<QString, qsizetype> known; // kit code -> its place in kitRuns
-    known.reserve(runCount);
-    for (std::vector<Run>& runs : blockRuns) {
-        for (Run& run : runs) {
-            if (!kitRuns.empty() && kitRuns.back().last->kitCode == run.kitCode) {
-                // a run that goes on across two blocks
-                kitRuns.back().last->next = &run;
-                kitRuns.back().last = &run;
-            } else if (const auto it = known.constFind(run.kitCode); it != known.cend()) {
-                kitRuns[size_t(*it)].last->next = &run;
-                kitRuns[size_t(*it)].last = &run;
-            } else {
-                known.insert(run.kitCode, qsizetype(kitRuns.size()));
-                const auto integer = CodeMap<Kit>::integerKey(run.kitCode);
-                kitRuns.push_back(
-                    {&run, &run,
-                     integer ? *integer : (std::uint64_t(1) << 32) + std::uint64_t(kitRuns.size())});
-            }
-        }
-    }
-    // Each kit from its first row, its lines in row order (a later row for the same line
-    // replaces it in place), on several threads.
-    std::vector<KitPtr> kits(kitRuns.size());
-    inBlocks(
-        qsizetype(kitRuns.size()),
-        [&](qsizetype begin, qsizetype end) {
-            for (qsizetype k = begin; k < end; ++k) {
-                const Run* run = kitRuns[size_t(k)].first;
-                const QJsonObject row = rows.at(run->begin).toObject();
-                Kit kit;
-                kit.id = run->kitCode;
-                kit.name = textOf(row.value("kitName"_L1));
-                kit.family = textOf(row.value("family"_L1));
-                kit.price = storedNumber(row.value("price"_L1)) * kPriceFactor;
-                kit.is_new = isNewValue(row.value("is_new"_L1));
-                for (; run; run = run->next)
-                    for (qsizetype i = run->begin; i < run->end; ++i) {
-                        KitLine& line = lines[size_t(i)];
-                        const QString code = line.item.id;
-                        kit.items.insert(code, std::move(line));
-                    }
-                kits[size_t(k)] = std::make_shared<const Kit>(std::move(kit));
-            }
-        },
-        256);
-    std::vector<qsizetype> listing(kits.size());
-    std::iota(listing.begin(), listing.end(), 0);
-    std::sort(listing.begin(), listing.end(),
-              [&](qsizetype a, qsizetype b) { return kitRuns[size_t(a)].rank < kitRuns[size_t(b)].rank; });
-    KitList out;
-    out.reserve(qsizetype(kits.size()));
-    for (const qsizetype k : listing)
-        out.append(std::move(kits[size_t(k)]));
-    return out;
+    return kitsFrom(RowColumns::fromRecords(rows, kKitColumns));
 }
 
 std::expected<ItemList, QString> itemsFromRows(const QJsonArray& rows) {
-    if (const QString missing = missingColumns(rows, {u"id", u"name", u"price"}); !missing.isEmpty())
-        return std::unexpected(missing);
-    ItemList out(rows.size());
-    Item* items = out.data();
-    inBlocks(rows.size(), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const QJsonObject row = rows.at(i).toObject();
-            items[i] = Item{codeText(row.value("id"_L1)), textOf(row.value("name"_L1)),
-                            storedNumber(row.value("price"_L1))};
-        }
-    });
-    return out;
+    return itemsFrom(RowColumns::fromRecords(rows, kItemColumns));
+}
+
+std::expected<KitList, QString> kitsFromColumns(const QJsonValue& rows) {
+    return kitsFrom(RowColumns::fromColumns(rows, kKitColumns));
+}
+
+std::expected<ItemList, QString> itemsFromColumns(const QJsonValue& rows) {
+    return itemsFrom(RowColumns::fromColumns(rows, kItemColumns));
 }

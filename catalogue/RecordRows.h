@@ -23,3 +23,7 @@ bool isNewValue(const QJsonValue& stored);
 // fails with a French text naming them.
 std::expected<KitList, QString> kitsFromRows(const QJsonArray& rows);
 std::expected<ItemList, QString> itemsFromRows(const QJsonArray& rows);
+// The same from the bridge's columns layout of the rows ({rows, columns}), which a large
+// catalogue crosses in a fraction of the memory. Lines of one article share its code and name.
+std::expected<KitList, QString> kitsFromColumns(const QJsonValue& rows);
+std::expected<ItemList, QString> itemsFromColumns(const QJsonValue& rows);

@@ -70,11 +70,16 @@ Reply Bridge::execute(const QJsonObject& args) {
 }
 
 Reply Bridge::select(const QJsonObject& args) {
-    QJsonArray rows;
+    Rows rows;
+    const QJsonValue layout = args.value(u"layout");
+    if (layout == QJsonValue(u"columns"_s))
+        rows.layout = Rows::Layout::Columns;
+    else if (!layout.isUndefined() && !layout.isNull() && layout != QJsonValue(u"records"_s))
+        return std::unexpected(wrongArgument(u"layout", u"select", u"\"records\" or \"columns\""));
     const auto done = run(args, u"select", &rows);
     if (!done)
         return std::unexpected(done.error());
-    return rows;
+    return rows.reply();
 }
 
 Reply Bridge::close(const QJsonObject& args) {
@@ -97,7 +102,7 @@ QString Bridge::notLoaded(const QString& key) {
 }
 
 std::expected<std::pair<sqlite3*, RunOutcome>, QString> Bridge::run(const QJsonObject& args,
-                                                                    QStringView command, QJsonArray* rows) {
+                                                                    QStringView command, Rows* rows) {
     const auto db = database(args, command);
     if (!db)
         return std::unexpected(db.error());

@@ -39,7 +39,7 @@ private:
 
     // execute and select take the same arguments and make the same run; select keeps the rows.
     std::expected<std::pair<sqlite3*, RunOutcome>, QString> run(const QJsonObject& args, QStringView command,
-                                                                QJsonArray* rows);
+                                                                Rows* rows);
     std::expected<sqlite3*, QString> database(const QJsonObject& args, QStringView command);
     void closeAll();
 

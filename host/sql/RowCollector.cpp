@@ -4,16 +4,20 @@
 #include "host/sql/HelperThreads.h"
 #include "host/sql/Utf8.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
 namespace host::sql {
 
-RowCollector::RowCollector(sqlite3_stmt* stmt) : m_columns(sqlite3_column_count(stmt)) {
+RowCollector::RowCollector(sqlite3_stmt* stmt, Rows::Layout layout)
+    : m_columns(sqlite3_column_count(stmt)), m_layout(layout) {
     for (int c = 0; c < m_columns; ++c)
         m_names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
     // A name given twice holds the later column's value, as inserting in column order would.
@@ -71,11 +75,94 @@ void RowCollector::add(sqlite3_stmt* stmt) {
     }
     if (++m_block->rows == kBlockRows) {
         m_bytesPerBlock = std::max(m_bytesPerBlock, m_block->bytes.size());
-        dispatch();
+        if (m_layout == Rows::Layout::Columns)
+            m_kept.push_back(std::move(m_block));
+        else
+            dispatch();
     }
 }
 
-std::expected<void, QString> RowCollector::finishInto(QJsonArray& rows) {
+std::expected<void, QString> RowCollector::finishInto(Rows& rows) {
+    return m_layout == Rows::Layout::Columns ? finishColumns(rows) : finishRecords(rows.records);
+}
+
+std::expected<void, QString> RowCollector::finishColumns(Rows& rows) {
+    if (m_block)
+        m_kept.push_back(std::move(m_block));
+    qsizetype count = 0;
+    for (const auto& block : m_kept)
+        count += block->rows;
+    // The written columns in name order, each built from every block on a helper thread.
+    QList<Rows::Column> columns(m_written.size());
+    for (qsizetype i = 0; i < m_written.size(); ++i) {
+        columns[i].name = m_names.at(m_written.at(i).first);
+        pool().start(
+            [this, column = m_written.at(i).first, out = &columns[i]] { buildColumn(column, *out); });
+    }
+    pool().waitForDone();
+    m_kept.clear();
+    if (rows.count == 0 && rows.byColumn.isEmpty()) {
+        rows.count = count;
+        rows.byColumn = std::move(columns);
+        return {};
+    }
+    bool same = rows.byColumn.size() == columns.size();
+    for (qsizetype i = 0; same && i < columns.size(); ++i)
+        same = rows.byColumn.at(i).name == columns.at(i).name;
+    if (!same)
+        return std::unexpected(u"the statements of the query give rows of different columns"_s);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        Rows::Column& into = rows.byColumn[i];
+        const qsizetype offset = into.values.size();
+        for (const QJsonValue& v : std::as_const(columns[i].values))
+            into.values.append(v);
+        for (const QJsonValue& at : std::as_const(columns[i].index))
+            into.index.append(offset + at.toInteger());
+    }
+    rows.count += count;
+    return {};
+}
+
+namespace {
+
+// A cell's value by its storage class and content, for finding the values given before.
+struct CellKey {
+    int type;
+    qint64 bits; // an integer, or a real number's bits
+    QByteArrayView bytes;
+    bool operator==(const CellKey&) const = default;
+};
+
+size_t qHash(const CellKey& key, size_t seed) {
+    return qHashMulti(seed, key.type, key.bits, key.bytes);
+}
+
+} // namespace
+
+void RowCollector::buildColumn(int column, Rows::Column& out) const {
+    QHash<CellKey, qint64> seen;
+    for (const auto& block : m_kept) {
+        const Cell* cells = block->cells.data();
+        for (int r = 0; r < block->rows; ++r, cells += m_columns) {
+            const Cell& cell = cells[column];
+            CellKey key{cell.type, 0, {}};
+            if (cell.type == SQLITE_INTEGER)
+                key.bits = cell.integer;
+            else if (cell.type == SQLITE_FLOAT)
+                std::memcpy(&key.bits, &cell.real, sizeof key.bits);
+            else if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB)
+                key.bytes = QByteArrayView(block->bytes.constData() + cell.offset, cell.size);
+            auto it = seen.constFind(key);
+            if (it == seen.cend()) {
+                it = seen.insert(key, out.values.size());
+                out.values.append(value(*block, cell));
+            }
+            out.index.append(*it);
+        }
+    }
+}
+
+std::expected<void, QString> RowCollector::finishRecords(QJsonArray& rows) {
     if (m_converted.empty()) { // a small result: converted here, no thread needed
         if (m_block) {
             auto converted = convert(*m_block);
@@ -199,6 +286,33 @@ bool RowCollector::appendValue(QByteArray& text, const Block& block, const Cell&
     default:
         text += "null";
         return true;
+    }
+}
+
+QJsonValue RowCollector::value(const Block& block, const Cell& cell) {
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return QJsonValue(qint64(cell.integer));
+    case SQLITE_FLOAT:
+        // whole numbers up to 2^53 read back from the records' text as integers
+        if (std::isfinite(cell.real) && cell.real == std::trunc(cell.real) &&
+            std::fabs(cell.real) <= 9007199254740992.0)
+            return QJsonValue(qint64(cell.real));
+        return QJsonValue(cell.real);
+    case SQLITE_TEXT: {
+        const char* bytes = block.bytes.constData() + cell.offset;
+        if (!isValidUtf8(reinterpret_cast<const unsigned char*>(bytes), cell.size))
+            return QJsonValue(QJsonValue::Null);
+        return QJsonValue(QString::fromUtf8(bytes, cell.size));
+    }
+    case SQLITE_BLOB: {
+        QJsonArray out;
+        for (int i = 0; i < cell.size; ++i)
+            out.append(static_cast<unsigned char>(block.bytes.at(cell.offset + i)));
+        return out;
+    }
+    default:
+        return QJsonValue(QJsonValue::Null);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/sql/Rows.h"
+
 #include <QJsonArray>
 #include <QList>
 #include <QMutex>
@@ -19,10 +21,11 @@ namespace host::sql {
 // One statement's rows as records. Building the records costs more than stepping the statement,
 // so the values are copied out raw as SQLite steps and turned into records on other threads
 // meanwhile, a block of rows at a time: written as JSON text and read by one parse, which builds
-// the records with fewer copies than inserting value by value.
+// the records with fewer copies than inserting value by value. In the columns layout the blocks
+// are kept as they are until the statement ends, then each column is built on a thread of its own.
 class RowCollector {
 public:
-    explicit RowCollector(sqlite3_stmt* stmt);
+    RowCollector(sqlite3_stmt* stmt, Rows::Layout layout);
     ~RowCollector();
     RowCollector(const RowCollector&) = delete;
     RowCollector& operator=(const RowCollector&) = delete;
@@ -30,8 +33,9 @@ public:
     // Copies the values of the row that the statement stands on.
     void add(sqlite3_stmt* stmt);
 
-    // Waits for every block and appends the records in row order.
-    std::expected<void, QString> finishInto(QJsonArray& rows);
+    // Waits for every block and appends the rows in row order. The columns of the rows of an
+    // earlier statement must be the same.
+    std::expected<void, QString> finishInto(Rows& rows);
 
 private:
     static constexpr int kBlockRows = 1024;
@@ -50,6 +54,8 @@ private:
         int rows = 0;
     };
 
+    std::expected<void, QString> finishRecords(QJsonArray& rows);
+    std::expected<void, QString> finishColumns(Rows& rows);
     static void append(QJsonArray& rows, const QJsonArray& more);
     static QThreadPool& pool();
     void dispatch();
@@ -58,8 +64,13 @@ private:
     // A value by the storage class in which SQLite holds it; never fails. Answers false, with
     // nothing written, for a number that the text cannot carry.
     static bool appendValue(QByteArray& text, const Block& block, const Cell& cell);
+    // The columns layout's values and index of one column, from every kept block.
+    void buildColumn(int column, Rows::Column& out) const;
+    // The same value, as the records' text reads back.
+    static QJsonValue value(const Block& block, const Cell& cell);
 
     const int m_columns;
+    const Rows::Layout m_layout;
     qsizetype m_bytesPerBlock = 0; // what a full block held last time
     QList<QString> m_names;
     QList<std::pair<int, QByteArray>> m_written; // the column that gives each key, and its text
@@ -70,6 +81,7 @@ private:
     bool m_merging = false;
     QString m_failure;
     QJsonArray m_rows; // the blocks merged so far; only the merging helper touches it
+    std::vector<std::shared_ptr<Block>> m_kept; // columns: every block, in row order
 };
 
 } // namespace host::sql

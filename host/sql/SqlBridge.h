@@ -13,10 +13,12 @@ namespace host {
 //
 // Every request runs on the bridge's own thread, one at a time, in the order in which the
 // requests arrive; the channel's caller gets its answer later, never inside request().
-//   load    {db: "sqlite:" + path}          -> db (the key of the later requests)
-//   execute {db, query, values: [..]}       -> {rowsAffected, lastInsertId}
-//   select  {db, query, values: [..]}       -> [{column: value, ..}, ..]
-//   close   {db?}                           -> true (without db: every loaded database)
+//   load    {db: "sqlite:" + path}              -> db (the key of the later requests)
+//   execute {db, query, values: [..]}           -> {rowsAffected, lastInsertId}
+//   select  {db, query, values: [..]}           -> [{column: value, ..}, ..]
+//           {.., layout: "columns"}             -> {rows: n, columns: {column: {values, index}, ..}}
+//                                                  (the same values, by column: see Rows.h)
+//   close   {db?}                               -> true (without db: every loaded database)
 void registerSqlBridge(Channel& channel);
 
 // The folder named after the application's identifier in the user's roaming application data, where

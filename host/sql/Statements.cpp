@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace host::sql {
 
 std::expected<RunOutcome, QString> runStatements(sqlite3* db, const Utf8Text& sql, const QJsonArray& values,
-                                                 QJsonArray* rows) {
+                                                 Rows* rows) {
     if (std::memchr(sql.data(), 0, size_t(sql.size())))
         return std::unexpected(u"the query holds a NUL character"_s);
     const char* p = sql.data();
@@ -70,7 +70,7 @@ std::expected<RunOutcome, QString> runStatements(sqlite3* db, const Utf8Text& sq
             if (rc == SQLITE_ROW) {
                 if (rows) {
                     if (!collector)
-                        collector.emplace(stmt);
+                        collector.emplace(stmt, rows->layout);
                     collector->add(stmt);
                 }
                 continue;

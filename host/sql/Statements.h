@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/sql/Arguments.h"
+#include "host/sql/Rows.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -17,8 +18,8 @@ struct RunOutcome {
 
 // Runs every statement of the text in order on one connection, each prepared (or taken from
 // this run's cache) and stepped to its end before the next; the first failure ends the run.
-// Rows of every statement go to rows when given.
+// Rows of every statement go to rows, in its layout, when given.
 std::expected<RunOutcome, QString> runStatements(sqlite3* db, const Utf8Text& sql, const QJsonArray& values,
-                                                 QJsonArray* rows);
+                                                 Rows* rows);
 
 } // namespace host::sql

@@ -57,6 +57,26 @@ QJsonObject kit(const QJsonValue& code, const QJsonValue& name, const QJsonValue
 
 const QJsonArray goodProducts{product(u"A1"_s, u"Article"_s)};
 
+// The bridge's columns layout of records: each column's distinct values and, by row, its place.
+QJsonObject columnsOf(const QJsonArray& records) {
+    QJsonObject columns;
+    for (const QString& name : records.first().toObject().keys()) {
+        QJsonArray values;
+        QJsonArray index;
+        for (const QJsonValue& record : records) {
+            const QJsonValue v = record[name];
+            qsizetype at = 0;
+            while (at < values.size() && values.at(at) != v)
+                ++at;
+            if (at == values.size())
+                values.append(v);
+            index.append(at);
+        }
+        columns.insert(name, QJsonObject{{u"values"_s, values}, {u"index"_s, index}});
+    }
+    return QJsonObject{{u"rows"_s, records.size()}, {u"columns"_s, columns}};
+}
+
 } // namespace
 
 class TestCatalogueRules : public QObject {
@@ -214,6 +234,39 @@ private Q_SLOTS:
         QCOMPARE(k.price, 0.0); // no value reads 0
         QVERIFY(std::isnan(k.items.value(u"A"_s).item.price));
         QCOMPARE(k.items.value(u"B"_s).qty, 0.0);
+    }
+
+    void kitsFromColumnsShareTexts() {
+        // the article of several kits: its lines share its code and name, not copies of them
+        const QJsonArray rows{row(u"K1"_s, u"A"_s), row(u"K2"_s, u"A"_s), row(u"K1"_s, u"B"_s),
+                              row(qint64(7), u"A"_s, 3)};
+        const auto kits = kitsFromColumns(columnsOf(rows));
+        QVERIFY(kits.has_value());
+        const auto fromRecords = kitsFromRows(rows);
+        QCOMPARE(kitCodes(*kits), kitCodes(*fromRecords));
+        for (qsizetype k = 0; k < kits->size(); ++k)
+            QVERIFY(*kits->at(k) == *fromRecords->at(k));
+        const Item& first = kits->at(1)->items.value(u"A"_s).item;
+        for (const KitPtr& kit : *kits) {
+            const Item& item = kit->items.find(u"A"_s)->item;
+            QVERIFY(item.id.isSharedWith(first.id));
+            QVERIFY(item.name.isSharedWith(first.name));
+        }
+    }
+
+    void columnsLayoutFaults() {
+        QJsonObject reply = columnsOf(QJsonArray{row(u"K"_s, u"A"_s), row(u"K"_s, u"B"_s)});
+        QJsonObject columns = reply[u"columns"_s].toObject();
+        columns.remove(u"qty"_s);
+        reply[u"columns"_s] = columns;
+        QCOMPARE(kitsFromColumns(reply).error(), u"La base du catalogue n'a pas la colonne attendue : qty"_s);
+        columns[u"qty"_s] = QJsonObject{{u"values"_s, QJsonArray{1}}, {u"index"_s, QJsonArray{0, 1}}};
+        reply[u"columns"_s] = columns;
+        QCOMPARE(kitsFromColumns(reply).error(), u"La base du catalogue a renvoyé des lignes illisibles"_s);
+        QVERIFY(kitsFromColumns(QJsonObject{{u"rows"_s, 0}, {u"columns"_s, QJsonObject()}})->isEmpty());
+        QCOMPARE(
+            itemsFromColumns(columnsOf(QJsonArray{QJsonObject{{u"id"_s, 7}, {u"name"_s, u"n"_s}}})).error(),
+            u"La base du catalogue n'a pas la colonne attendue : price"_s);
     }
 
     void rowsWithoutExpectedColumns() {

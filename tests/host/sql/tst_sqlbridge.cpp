@@ -1,7 +1,7 @@
 #include "host/sql/SqlBridge.h"
 
-#include "tests/support/CatalogueFixture.h"
 #include "base/NumberText.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -253,6 +253,75 @@ private Q_SLOTS:
         QCOMPARE(row, expected);
         // held alike too: whole numbers as integers, the others as doubles
         QCOMPARE(QJsonDocument(row).toJson(), QJsonDocument(expected).toJson());
+    }
+
+    void columnsLayout_data() {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("distinct"); // the values that the column gives once each
+        QTest::newRow("storage classes")
+            << u""_s
+            << u"SELECT NULL AS n, 4611686018427387904 AS i, 2.5 AS r, 'tëxt' AS t, x'00ff10' AS b, "
+               "CAST(x'ff' AS TEXT) AS bad, 1 = 1 AS truth, 'a' || char(0) || 'b' AS nul, 9e999 AS inf, "
+               "18014398509481988.0 AS big, -0.0 AS nz, 3.0 AS whole, 1 AS twice, 2 AS twice"_s
+            << u"twice"_s << 1;
+        // more rows than one block holds, each column with values of every kind
+        QTest::newRow("many rows")
+            << u"CREATE TABLE t (a INTEGER, b, c TEXT);"
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999)"
+               " INSERT INTO t SELECT i, CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN i * 0.5 WHEN 2 THEN 'é' || i"
+               " ELSE x'0102' END, 'Article ' || (i % 7) FROM n;"_s
+            << u"SELECT a, b, c FROM t ORDER BY a DESC"_s << u"c"_s << 7;
+        // 1, '1' and 1.5 are three values; 1.0 reads back as 1
+        QTest::newRow("storage classes apart")
+            << u"CREATE TABLE t (v); INSERT INTO t VALUES (1), ('1'), (1.5), (1), ('1'), (x'31'), (NULL), (NULL);"_s
+            << u"SELECT v FROM t"_s << u"v"_s << 5;
+        QTest::newRow("two statements")
+            << u"CREATE TABLE t (a, b); INSERT INTO t VALUES (1, 'x'), (2, 'y');"_s
+            << u"SELECT a, b FROM t; SELECT b AS a, a AS b FROM t WHERE a = 2;"_s << u"a"_s << 3;
+        QTest::newRow("no rows") << u"CREATE TABLE t (a, b);"_s << u"SELECT a, b FROM t"_s << QString() << 0;
+    }
+    void columnsLayout() {
+        // the same values as the records, row by row under each name
+        QFETCH(QString, schema);
+        QFETCH(QString, query);
+        QFETCH(QString, column);
+        QFETCH(int, distinct);
+        const QString key = freshDatabase(schema);
+        const QJsonArray records = select(key, query);
+        const auto reply =
+            call(u"select"_s, {{u"db"_s, key}, {u"query"_s, query}, {u"layout"_s, u"columns"_s}});
+        QVERIFY2(reply.has_value(), qPrintable(errorOf(reply)));
+        const QJsonObject columns = reply->toObject().value(u"columns").toObject();
+        const qsizetype count = reply->toObject().value(u"rows").toInteger();
+        QCOMPARE(count, records.size());
+        QJsonArray rebuilt;
+        for (qsizetype i = 0; i < count; ++i) {
+            QJsonObject row;
+            for (auto it = columns.begin(); it != columns.end(); ++it) {
+                const QJsonArray index = it->toObject().value(u"index").toArray();
+                QCOMPARE(index.size(), count);
+                row.insert(it.key(), it->toObject().value(u"values").toArray().at(index.at(i).toInteger()));
+            }
+            rebuilt.append(row);
+        }
+        QCOMPARE(rebuilt, records);
+        QCOMPARE(QJsonDocument(rebuilt).toJson(), QJsonDocument(records).toJson()); // integers held alike
+        if (!column.isEmpty())
+            QCOMPARE(columns.value(column).toObject().value(u"values").toArray().size(), distinct);
+    }
+
+    void columnsLayoutErrors() {
+        const QString key = freshDatabase(u"CREATE TABLE t (a, b); INSERT INTO t VALUES (1, 2);"_s);
+        auto columns = [&](const QString& query, const QJsonValue& layout = u"columns"_s) {
+            return errorOf(call(u"select"_s, {{u"db"_s, key}, {u"query"_s, query}, {u"layout"_s, layout}}));
+        };
+        QCOMPARE(columns(u"SELECT a FROM t; SELECT b FROM t"_s),
+                 u"the statements of the query give rows of different columns"_s);
+        QCOMPARE(columns(u"SELECT a FROM t"_s, u"rows"_s),
+                 u"invalid args `layout` for command `select`: expected \"records\" or \"columns\""_s);
+        QCOMPARE(columns(u"SELECT a FROM t"_s, u"records"_s), QString());
     }
 
     void columnNames() {
