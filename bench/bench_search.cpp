@@ -3,13 +3,14 @@
 // matching alone; and one qualitative search of 50 articles in quantities up to 1,000,000.
 
 #include "bench/CatalogueGenerator.h"
+#include "bench/PageWindow.h"
+#include "bench/Timing.h"
 #include "catalogue/CatalogueContext.h"
 #include "search/Matching.h"
 #include "search/QualitativeSearch.h"
 #include "search/QuantitativeSearch.h"
 #include "search/gui/ArticlePicker.h"
 #include "search/gui/SearchPage.h"
-#include "app/gui/AppTheme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,26 +23,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template <typename F> double milliseconds(F&& f) {
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-struct Figures {
-    double median = 0;
-    double worst = 0;
-};
-
-Figures summarise(QList<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
-}
-
-} // namespace
+using bench::Figures;
+using bench::milliseconds;
+using bench::summarise;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -54,16 +38,11 @@ int main(int argc, char** argv) {
                 qlonglong(catalogue.items.size()));
 
     CatalogueContext context(catalogue.kits, catalogue.items);
-    QWidget window;
-    window.setObjectName(u"root"_s);
-    theme::apply(&window);
-    window.resize(1280, 900);
-    auto* page = new SearchPage(context, &window);
-    page->setGeometry(24, 24, 1232, 852);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    bench::PageWindow shown;
+    auto* page = new SearchPage(context, &shown.window);
+    if (!shown.show(page))
         return 1;
-    window.activateWindow();
+    shown.window.activateWindow();
     ArticlePicker* picker = page->picker();
     picker->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();

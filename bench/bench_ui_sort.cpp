@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList words = {u"Vis"_s,     u"Écrou"_s, u"Rondelle"_s, u"Joint"_s,  u"Cheville"_s,
-                           u"torique"_s, u"inox"_s,       u"nylon"_s,    u"laiton"_s, u"acier"_s};
+                           u"torique"_s, u"inox"_s,  u"nylon"_s,    u"laiton"_s, u"acier"_s};
 
 QList<KitLine> makeRows(int n) {
     QRandomGenerator rng(42);

@@ -1,7 +1,8 @@
 #include "browser/KitFilter.h"
 
 #include "base/CodeMap.h"
-#include "base/TextSearch.h"
+
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +17,30 @@ QStringList familyMenuNames(const KitList& kits) {
     return names.keys();
 }
 
+// The kit list and its prepared texts, shared by the index and its results.
+struct KitFilterResult::Source {
+    struct Article {
+        MarkedText searchCode;
+        MarkedText searchName;
+        int code; // number of the article code
+    };
+    struct Entry {
+        MarkedText searchCode;
+        MarkedText searchName;
+        int family;
+        qsizetype firstLine;
+        qsizetype lineCount;
+    };
+
+    KitList kits;
+    std::vector<Entry> entries;
+    std::vector<int> lines; // the article of each line of quantity above 0, kit after kit
+    std::vector<Article> articles;
+    QStringList codes; // article codes by number
+    QHash<QString, int> codeNumbers;
+    QHash<QString, int> families; // family name -> number
+};
+
 namespace {
 
 // The number of a key in a table that numbers its keys from 0 as they come.
@@ -28,90 +53,124 @@ int numberOf(QHash<QString, int>& numbers, const QString& key) {
 
 } // namespace
 
-bool KitFilterResult::isHighlighted(const QString& articleCode) const {
-    if (highlights.isEmpty() || !m_codes)
-        return false;
-    const auto it = m_codes->constFind(articleCode);
-    return it != m_codes->cend() && m_marked[size_t(*it)];
+KitFilterResult::KitFilterResult() = default;
+
+const KitPtr& KitFilterResult::kit(qsizetype i) const {
+    return m_source->kits.at(m_kits.at(size_t(i)));
 }
 
-KitSearchIndex::KitSearchIndex() : m_codes(std::make_shared<QHash<QString, int>>()) {}
+KitList KitFilterResult::kits() const {
+    KitList out;
+    out.reserve(size());
+    for (int k : m_kits)
+        out.append(m_source->kits.at(k));
+    return out;
+}
 
-KitSearchIndex::KitSearchIndex(const KitList& kits) : m_kits(kits) {
-    auto codes = std::make_shared<QHash<QString, int>>();
+QStringList KitFilterResult::highlights(qsizetype max) const {
+    const qsizetype n = max < 0 ? highlightCount() : std::min(max, highlightCount());
+    QStringList out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out.append(m_source->codes.at(m_highlights[size_t(i)]));
+    return out;
+}
+
+bool KitFilterResult::isHighlighted(const QString& articleCode) const {
+    if (m_highlights.empty())
+        return false;
+    const auto it = m_source->codeNumbers.constFind(articleCode);
+    return it != m_source->codeNumbers.cend() && m_marked[size_t(*it)];
+}
+
+KitSearchIndex::KitSearchIndex() : m_source(std::make_shared<KitFilterResult::Source>()) {}
+
+KitSearchIndex::KitSearchIndex(const KitList& kits) {
+    auto source = std::make_shared<KitFilterResult::Source>();
+    source->kits = kits;
     // One article per code and name, so that an article held by many kits is compared once.
     QHash<std::pair<QString, QString>, int> articles;
-    m_entries.reserve(size_t(kits.size()));
+    source->entries.reserve(size_t(kits.size()));
     for (const KitPtr& kit : kits) {
-        Entry entry{searchCode(kit->id), searchName(kit->name), numberOf(m_families, familyName(*kit)),
-                    qsizetype(m_lines.size()), 0};
+        KitFilterResult::Source::Entry entry{
+            MarkedText(searchCode(kit->id)), MarkedText(searchName(kit->name)),
+            numberOf(source->families, familyName(*kit)), qsizetype(source->lines.size()), 0};
         for (const auto& line : kit->items) {
             if (!(line.value.qty > 0))
                 continue;
             const Item& item = line.value.item;
             auto found = articles.constFind({item.id, item.name});
             if (found == articles.cend()) {
-                m_articles.push_back(
-                    {item.id, searchCode(item.id), searchName(item.name), numberOf(*codes, item.id)});
-                found = articles.insert({item.id, item.name}, int(m_articles.size() - 1));
+                const int code = numberOf(source->codeNumbers, item.id);
+                if (code == source->codes.size())
+                    source->codes.append(item.id);
+                source->articles.push_back(
+                    {MarkedText(searchCode(item.id)), MarkedText(searchName(item.name)), code});
+                found = articles.insert({item.id, item.name}, int(source->articles.size() - 1));
             }
-            m_lines.push_back(*found);
+            source->lines.push_back(*found);
         }
-        entry.lineCount = qsizetype(m_lines.size()) - entry.firstLine;
-        m_entries.push_back(std::move(entry));
+        entry.lineCount = qsizetype(source->lines.size()) - entry.firstLine;
+        source->entries.push_back(std::move(entry));
     }
-    m_codes = std::move(codes);
+    m_source = std::move(source);
+}
+
+const KitList& KitSearchIndex::kits() const {
+    return m_source->kits;
 }
 
 KitFilterResult KitSearchIndex::filter(const QString& query, const QSet<QString>& families) const {
+    const KitFilterResult::Source& source = *m_source;
     KitFilterResult result;
-    result.m_codes = m_codes;
+    result.m_source = m_source;
+    result.m_kits.reserve(source.entries.size());
     if (families.isEmpty() && isBlankQuery(query)) {
-        result.kits = m_kits;
+        result.m_kits.resize(source.entries.size());
+        std::iota(result.m_kits.begin(), result.m_kits.end(), 0);
         return result;
     }
-    const QString code = searchCode(query);
-    const QStringList words = queryWords(query);
+    const MarkedText code(searchCode(query));
+    QList<MarkedText> words;
+    for (const QString& word : queryWords(query))
+        words.append(MarkedText(word));
 
-    std::vector<bool> ticked(size_t(m_families.size()), families.isEmpty());
+    std::vector<bool> ticked(size_t(source.families.size()), families.isEmpty());
     for (const QString& name : families)
-        if (auto it = m_families.constFind(name); it != m_families.cend())
+        if (auto it = source.families.constFind(name); it != source.families.cend())
             ticked[size_t(*it)] = true;
 
     // Each article's two tests, worked out when it is first examined in this run.
     enum : unsigned char { Known = 1, CodeMatch = 2, NameMatch = 4 };
-    std::vector<unsigned char> tests(m_articles.size(), 0);
-    result.m_marked.assign(size_t(m_codes->size()), false);
-    const auto highlight = [&](const Article& article) {
-        if (!result.m_marked[size_t(article.codeBit)]) {
-            result.m_marked[size_t(article.codeBit)] = true;
-            result.highlights.append(article.code);
-        }
-    };
+    std::vector<unsigned char> tests(source.articles.size(), 0);
+    result.m_marked.assign(size_t(source.codes.size()), false);
 
-    for (size_t k = 0; k < m_entries.size(); ++k) {
-        const Entry& entry = m_entries[k];
+    for (size_t k = 0; k < source.entries.size(); ++k) {
+        const auto& entry = source.entries[k];
         if (!ticked[size_t(entry.family)])
             continue;
-        if (entry.searchCode.contains(code)) {
-            result.kits.append(m_kits[qsizetype(k)]);
+        if (containsText(entry.searchCode, code)) {
+            result.m_kits.push_back(int(k));
             continue;
         }
         bool matched = false;
         for (qsizetype l = entry.firstLine; l < entry.firstLine + entry.lineCount; ++l) {
-            const int a = m_lines[size_t(l)];
-            const Article& article = m_articles[size_t(a)];
+            const int a = source.lines[size_t(l)];
+            const auto& article = source.articles[size_t(a)];
             unsigned char& t = tests[size_t(a)];
             if (!(t & Known))
-                t = Known | (article.searchCode.contains(code) ? CodeMatch : 0) |
+                t = Known | (containsText(article.searchCode, code) ? CodeMatch : 0) |
                     (containsWords(article.searchName, words) ? NameMatch : 0);
             if (t & (CodeMatch | NameMatch)) {
-                highlight(article);
+                if (!result.m_marked[size_t(article.code)]) {
+                    result.m_marked[size_t(article.code)] = true;
+                    result.m_highlights.push_back(article.code);
+                }
                 matched = true;
             }
         }
         if (matched || containsWords(entry.searchName, words))
-            result.kits.append(m_kits[qsizetype(k)]);
+            result.m_kits.push_back(int(k));
     }
     return result;
 }

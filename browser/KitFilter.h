@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/TextSearch.h"
 #include "catalogue/Records.h"
 
 #include <QHash>
@@ -18,20 +19,32 @@ QString familyName(const Kit& kit);
 // code-keyed maps (integer-like names first by value, then the others as first met).
 QStringList familyMenuNames(const KitList& kits);
 
-// What one run of filterKits gives.
+class KitSearchIndex;
+
+// What one run of filterKits gives. It refers to the kit list it ran over, so copies are cheap.
 class KitFilterResult {
 public:
-    // The kits that passed, in the kit list's order.
-    KitList kits;
-    // The article codes that matched in the lines examined, each once, in the order first found.
-    QStringList highlights;
+    KitFilterResult();
 
+    // The kits that passed, in the kit list's order.
+    qsizetype size() const { return qsizetype(m_kits.size()); }
+    bool isEmpty() const { return m_kits.empty(); }
+    const KitPtr& kit(qsizetype i) const;
+    KitList kits() const;
+
+    // The article codes that matched in the lines examined, each once, in the order first found;
+    // at most `max` of them when max >= 0.
+    QStringList highlights(qsizetype max = -1) const;
+    qsizetype highlightCount() const { return qsizetype(m_highlights.size()); }
     bool isHighlighted(const QString& articleCode) const;
 
 private:
     friend class KitSearchIndex;
-    std::shared_ptr<const QHash<QString, int>> m_codes; // article code -> bit in m_marked
-    std::vector<bool> m_marked;
+    struct Source;
+    std::shared_ptr<const Source> m_source;
+    std::vector<int> m_kits;       // positions in the kit list
+    std::vector<int> m_highlights; // article codes by number
+    std::vector<bool> m_marked;    // by article code number: highlighted
 };
 
 // A kit list with the texts that the filter compares worked out once (codes lower-cased, names
@@ -42,7 +55,7 @@ public:
     KitSearchIndex();
     explicit KitSearchIndex(const KitList& kits);
 
-    const KitList& kits() const { return m_kits; }
+    const KitList& kits() const;
 
     // The kits and the highlight list for a query (as typed, untrimmed) and the ticked family
     // names. Each kit, in order: dropped when families are ticked and its family is not among
@@ -54,26 +67,7 @@ public:
     KitFilterResult filter(const QString& query, const QSet<QString>& families) const;
 
 private:
-    struct Article {
-        QString code;
-        QString searchCode;
-        QString searchName;
-        int codeBit;
-    };
-    struct Entry {
-        QString searchCode;
-        QString searchName;
-        int family;
-        qsizetype firstLine;
-        qsizetype lineCount;
-    };
-
-    KitList m_kits;
-    std::vector<Entry> m_entries;
-    std::vector<int> m_lines; // the article of each line of quantity above 0, kit after kit
-    std::vector<Article> m_articles;
-    std::shared_ptr<const QHash<QString, int>> m_codes;
-    QHash<QString, int> m_families;
+    std::shared_ptr<const KitFilterResult::Source> m_source;
 };
 
 // One run over a kit list (see KitSearchIndex::filter).

@@ -15,7 +15,7 @@ MatchText matchText(const Item& item) {
 }
 
 bool ItemMatcher::matches(const MatchText& text) const {
-    return m_all || text.code.contains(m_code) || containsWords(text.name, m_words);
+    return m_all || containsText(text.code, m_code) || containsWords(text.name, m_words);
 }
 
 bool matchesItem(const QString& query, const Item& item) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "catalogue/Records.h"
+#include "browser/KitFilter.h"
 
 #include <QAbstractTableModel>
 
-// The rows of the kits table, one per kit in the order given: "Code", "Désignation" (its
+// The rows of the kits table, one per kit of a filter result in its order: "Code", "Désignation" (its
 // tooltip the whole name), "Prix" (PriceCell, right-aligned) and "New" (the text New for a new
 // kit, shown as a tag). Sorting: codes and names by the user's collation, prices by value, new
 // kits before the others.
@@ -15,9 +15,8 @@ public:
 
     explicit KitListModel(QObject* parent = nullptr);
 
-    void setKits(KitList kits);
-    const KitList& kits() const { return m_kits; }
-    const KitPtr& kit(int row) const { return m_kits.at(row); }
+    void setKits(KitFilterResult kits);
+    const KitPtr& kit(int row) const { return m_kits.kit(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,5 +24,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    KitList m_kits;
+    KitFilterResult m_kits;
 };

@@ -182,15 +182,12 @@ void KitsPage::toggleFamily(const QString& name) {
 
 void KitsPage::runFilter() {
     m_result = m_index.filter(m_query, m_ticked);
-    m_model->setKits(m_result.kits);
-    m_table->viewport()->setCursor(m_result.kits.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    m_count->setText(QString::number(m_result.kits.size()) + u" Kit(s)"_s);
+    m_model->setKits(m_result);
+    m_table->viewport()->setCursor(m_result.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    m_count->setText(QString::number(m_result.size()) + u" Kit(s)"_s);
     m_items->refreshHighlight();
-    qCDebug(lumbraLog).noquote() << "highlighted articles:" << m_result.highlights.size()
-                                 << m_result.highlights
-                                        .first(
-                                            std::min<qsizetype>(highlightsLogged, m_result.highlights.size()))
-                                        .join(u", "_s);
+    qCDebug(lumbraLog).noquote() << "highlighted articles:" << m_result.highlightCount()
+                                 << m_result.highlights(highlightsLogged).join(u", "_s);
 }
 
 void KitsPage::chooseKit(const KitPtr& kit) {
@@ -211,7 +208,7 @@ void KitsPage::showDetail() {
 }
 
 void KitsPage::exportKits() {
-    const KitList kits = m_result.kits;
+    const KitList kits = m_result.kits();
     buildKitListPdf(kits, this);
     Q_EMIT kitsExported(kits);
 }

@@ -34,7 +34,7 @@ public:
     const QString& query() const { return m_query; }
     const QSet<QString>& tickedFamilies() const { return m_ticked; }
     const KitPtr& chosenKit() const { return m_chosen; }
-    const KitList& filteredKits() const { return m_result.kits; }
+    KitList filteredKits() const { return m_result.kits(); }
     const KitFilterResult& filterResult() const { return m_result; }
 
     // Ticks the family, or unticks it when it was ticked.

@@ -113,8 +113,10 @@ private Q_SLOTS:
         QFETCH(QStringList, kits);
         QFETCH(QStringList, highlights);
         const KitFilterResult result = filterKits(catalogue(), query, families);
-        QCOMPARE(codes(result.kits), kits);
-        QCOMPARE(result.highlights, highlights);
+        QCOMPARE(codes(result.kits()), kits);
+        QCOMPARE(result.size(), kits.size());
+        QCOMPARE(result.highlights(), highlights);
+        QCOMPARE(result.highlights(1), highlights.mid(0, 1));
         for (const QString& code : {u"L1"_s, u"J12"_s, u"P1"_s, u"E7"_s, u"X9"_s, u"ECO-A"_s, u"Z"_s})
             QCOMPARE(result.isHighlighted(code), highlights.contains(code));
     }
@@ -124,13 +126,15 @@ private Q_SLOTS:
         const KitList kits = catalogue();
         const KitSearchIndex index(kits);
         const KitFilterResult first = index.filter(u"led"_s, {});
-        QCOMPARE(first.highlights, QStringList{u"L1"_s});
+        QCOMPARE(first.highlights(), QStringList{u"L1"_s});
         const KitFilterResult second = index.filter(u"tube"_s, {});
-        QCOMPARE(second.highlights, QStringList{u"P1"_s});
+        QCOMPARE(second.highlights(), QStringList{u"P1"_s});
         QVERIFY(!second.isHighlighted(u"L1"_s));
         QVERIFY(first.isHighlighted(u"L1"_s));
-        QCOMPARE(index.filter(u""_s, {}).kits, kits);
-        QCOMPARE(KitSearchIndex().filter(u"x"_s, {u"Autres"_s}).kits, KitList{});
+        QCOMPARE(index.filter(u""_s, {}).kits(), kits);
+        QCOMPARE(KitSearchIndex().filter(u"x"_s, {u"Autres"_s}).kits(), KitList{});
+        QVERIFY(KitFilterResult().isEmpty());
+        QVERIFY(!KitFilterResult().isHighlighted(u"L1"_s));
     }
 
     // The same article code under two names: each name is tested on its own.
@@ -138,8 +142,8 @@ private Q_SLOTS:
         const KitList kits{makeKit(u"A"_s, u"Kit a"_s, u"F"_s, {{u"X1"_s, u"Vis"_s, 1}}),
                            makeKit(u"B"_s, u"Kit b"_s, u"F"_s, {{u"X1"_s, u"Écrou"_s, 1}})};
         const KitFilterResult result = filterKits(kits, u"ecrou"_s, {});
-        QCOMPARE(codes(result.kits), QStringList{u"B"_s});
-        QCOMPARE(result.highlights, QStringList{u"X1"_s});
+        QCOMPARE(codes(result.kits()), QStringList{u"B"_s});
+        QCOMPARE(result.highlights(), QStringList{u"X1"_s});
     }
 
     void familyMenu() {
