@@ -148,14 +148,14 @@ private Q_SLOTS:
     }
 
     void bodyBeyondTheBound() {
-        catalogueservice::settings().maxBodyBytes = 4096;
+        catalogueservice::settings().maxBodyBytes = 1024 * 1024;
         QJsonArray list;
-        for (int i = 0; i < 100; ++i)
-            list.append(kit(u"K%1"_s.arg(i), u"Kit"_s, 1, {line(u"A1"_s, u"Vis"_s, 1, 1)}));
+        for (int i = 0; i < 400; ++i)
+            list.append(kit(u"K%1"_s.arg(i), u"Kit "_s + QString(4000, u'x'), 1, {line(u"A1"_s, u"Vis"_s, 1, 1)}));
         service->answerKits(list);
         const auto got = kitList();
         QVERIFY(!got);
-        QCOMPARE(got.error(), u"Réponse du service de catalogue trop grande : plus de 0 Mo"_s);
+        QCOMPARE(got.error(), u"Réponse du service de catalogue trop grande : plus de 1 Mo"_s);
     }
 
     void latestImport_data() {
