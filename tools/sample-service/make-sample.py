@@ -59,7 +59,7 @@ ARTICLES = {
         ("MASTIC-SIL-310", "Silicone sanitaire translucide 310 ml", 5.60),
         ("BANDE-BUTYL-10", "Bande butyle alu 100 mm, rouleau 10 m", 15.30),
         ("PRIMAIRE-1L", "Primaire d'accrochage bitumineux 1 L", 11.20),
-        ("NATTE-SPEC-5", "Natte d'étanchéité sous carrelage, 5 m²", 39.00),
+        ("NATTE-ETAN-5", "Natte d'étanchéité sous carrelage, 5 m²", 39.00),
         ("0210", "Angle préformé d'étanchéité intérieur", 3.40),
     ],
     "Menuiserie": [
