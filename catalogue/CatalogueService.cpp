@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -66,6 +67,11 @@ QFuture<JsonResult> getJson(QStringView path) {
     QNetworkReply* reply = network().get(request);
 
     auto tooLarge = std::make_shared<bool>(false);
+    auto tooLong = std::make_shared<bool>(false);
+    QTimer::singleShot(config.totalTimeout, reply, [reply, tooLong] {
+        *tooLong = true;
+        reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, tooLarge, max = config.maxBodyBytes](qint64 received, qint64 total) {
                          if (!*tooLarge && (received > max || total > max)) {
@@ -73,7 +79,7 @@ QFuture<JsonResult> getJson(QStringView path) {
                              reply->abort();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, settle, config] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, tooLong, settle, config] {
         reply->deleteLater();
         const QNetworkReply::NetworkError error = reply->error();
         if (*tooLarge) {
@@ -81,11 +87,23 @@ QFuture<JsonResult> getJson(QStringView path) {
                 config.maxBodyBytes / (1024 * 1024))));
             return;
         }
+        if (*tooLong) {
+            settle(std::unexpected(
+                u"Le service de catalogue n'a pas envoyé sa réponse entière en %1 s : délai dépassé"_s.arg(
+                    seconds(config.totalTimeout))));
+            return;
+        }
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-            // Nothing else cancels a request: the transfer time limit ran out.
+            // Nothing else cancels a request: the limit on a silent transfer ran out.
             settle(
                 std::unexpected(u"Le service de catalogue n'a rien envoyé pendant %1 s : délai dépassé"_s.arg(
                     seconds(config.transferTimeout))));
+            return;
+        }
+        if (error == QNetworkReply::TooManyRedirectsError) {
+            // Qt has no French text for this one.
+            settle(std::unexpected(
+                u"Service de catalogue injoignable : il renvoie sans fin vers une autre adresse"_s));
             return;
         }
         if (isTransportError(error)) {

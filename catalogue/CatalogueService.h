@@ -23,6 +23,9 @@ struct Settings {
     // A transfer that receives nothing for this long fails (a server that accepts and never
     // answers, or stops half-way).
     std::chrono::milliseconds transferTimeout{60000};
+    // A transfer still unfinished after this long fails too: a server that trickles its answer
+    // a byte at a time never trips the limit above.
+    std::chrono::milliseconds totalTimeout{std::chrono::minutes(10)};
     // A body beyond this fails with a clear text instead of filling memory.
     qint64 maxBodyBytes = qint64(256) * 1024 * 1024;
 };
