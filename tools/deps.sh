@@ -3,7 +3,7 @@ LUMBRA_PACKAGES=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-translations-l10n qt6-svg-dev qt6-pdf-dev libqt6pdfwidgets6 qt6-httpserver-dev qt6-websockets-dev
   libbrotli-dev libsqlite3-dev sqlite3 libgl-dev libicu-dev
-  fonts-roboto xvfb xauth libxcb1-dev poppler-utils xdotool
+  fonts-roboto xvfb xauth libxcb1-dev poppler-utils xdotool dbus-daemon at-spi2-core
 )
 
 lumbra_install_deps() {
