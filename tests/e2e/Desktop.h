@@ -25,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -45,8 +46,8 @@ public:
     }
     // On screen, in root window coordinates; empty when not shown.
     QRect extents() const {
-        const QDBusMessage reply = message(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"),
-                                           {QVariant::fromValue(uint(0))});
+        const QDBusMessage reply = message(QStringLiteral("org.a11y.atspi.Component"),
+                                           QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
@@ -63,7 +64,8 @@ public:
     }
     // The state bits (AT-SPI's StateType numbers).
     bool hasState(int state) const {
-        const QDBusMessage reply = message(QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        const QDBusMessage reply =
+            message(QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return false;
         const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
@@ -77,7 +79,8 @@ public:
 
     QList<Accessible> children() const {
         QList<Accessible> out;
-        const QDBusMessage reply = message(QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        const QDBusMessage reply =
+            message(QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return out;
         const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
@@ -101,7 +104,8 @@ public:
         const QList<Accessible> found = findAll(wanted, 1);
         return found.isEmpty() ? Accessible() : found.first();
     }
-    QList<Accessible> findAll(const std::function<bool(const Accessible&)>& wanted, qsizetype most = -1) const {
+    QList<Accessible> findAll(const std::function<bool(const Accessible&)>& wanted,
+                              qsizetype most = -1) const {
         QList<Accessible> found;
         std::deque<Accessible> queue{*this};
         while (!queue.empty() && found.size() != most) {
@@ -121,7 +125,8 @@ public:
 
     // The tree below, one object a line, for a failure's report.
     QString dump(int depth = 0) const {
-        QString out = QString(depth * 2, u' ') + role() + QStringLiteral(" \"") + name() + QStringLiteral("\" ");
+        QString out =
+            QString(depth * 2, u' ') + role() + QStringLiteral(" \"") + name() + QStringLiteral("\" ");
         const QRect r = extents();
         out += QStringLiteral("(%1,%2 %3x%4)\n").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         for (const Accessible& child : children())
@@ -131,15 +136,17 @@ public:
     }
 
 private:
-    QDBusMessage message(const QString& interface, const QString& method, const QVariantList& args = {}) const {
+    QDBusMessage message(const QString& interface, const QString& method,
+                         const QVariantList& args = {}) const {
         QDBusMessage call = QDBusMessage::createMethodCall(m_service, m_path, interface, method);
         call.setArguments(args);
         return m_bus.call(call, QDBus::Block, 5000);
     }
     QVariant call(const QString& interface, const QString& method, const QVariantList& args = {}) const {
         const QDBusMessage reply = message(interface, method, args);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first()
-                                                                                          : QVariant();
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first()
+                   : QVariant();
     }
     QVariant property(const QString& name) const {
         const QVariant value = [&] {
@@ -190,9 +197,11 @@ public:
                       QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
         if (!m_xvfb.waitForStarted(5000))
             return fail(QStringLiteral("Xvfb cannot be started (Debian package xvfb)"));
-        if (!QTest::qWaitFor([&] { return m_xvfb.canReadLine() || m_xvfb.state() != QProcess::Running; }, 15000) ||
+        if (!QTest::qWaitFor([&] { return m_xvfb.canReadLine() || m_xvfb.state() != QProcess::Running; },
+                             15000) ||
             !m_xvfb.canReadLine())
-            return fail(QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_xvfb.readAllStandardError()));
+            return fail(QStringLiteral("Xvfb did not start: ") +
+                        QString::fromLocal8Bit(m_xvfb.readAllStandardError()));
         m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
         m_x = xcb_connect(m_display.toLatin1().constData(), nullptr);
         if (xcb_connection_has_error(m_x))
@@ -201,10 +210,11 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         m_bus.setProcessEnvironment(env);
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted(5000) ||
-            !QTest::qWaitFor([&] { return m_bus.canReadLine() || m_bus.state() != QProcess::Running; }, 15000) ||
+            !QTest::qWaitFor([&] { return m_bus.canReadLine() || m_bus.state() != QProcess::Running; },
+                             15000) ||
             !m_bus.canReadLine())
             return fail(QStringLiteral("no session bus (Debian package dbus-daemon)"));
         m_busAddress = QString::fromLatin1(m_bus.readLine().trimmed());
@@ -216,8 +226,9 @@ public:
     // The environment of a program on this desktop, with `home` as its home folder.
     QProcessEnvironment environment(const QString& home) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XAUTHORITY",
-                                 "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XAUTHORITY",
+              "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
@@ -234,11 +245,13 @@ public:
         QDBusConnection session = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("e2e-session"));
         if (!session.isConnected())
             return fail(QStringLiteral("cannot reach the session bus"));
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
         const QDBusMessage reply = session.call(call, QDBus::Block, 10000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return fail(QStringLiteral("no accessibility bus (Debian package at-spi2-core): ") + reply.errorMessage());
+            return fail(QStringLiteral("no accessibility bus (Debian package at-spi2-core): ") +
+                        reply.errorMessage());
         m_a11y = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(reply.arguments().first().toString(), QStringLiteral("e2e-a11y")));
         return m_a11y->isConnected() || fail(QStringLiteral("cannot reach the accessibility bus"));
@@ -269,19 +282,56 @@ public:
         return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
     }
-    bool click(const Accessible& target) const { return !target.isNull() && click(target.extents().center()); }
-    bool type(const QString& text) const {
-        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), text});
+    bool click(const Accessible& target) const {
+        return !target.isNull() && click(target.extents().center());
     }
-    bool key(const QString& keys) const { return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys}); }
+    bool type(const QString& text) const {
+        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                        QStringLiteral("--"), text});
+    }
+    bool key(const QString& keys) const {
+        return xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), keys});
+    }
+
+    // Asks the top-level windows with this title to close, as a window manager does when the
+    // user closes them. Gives how many there were.
+    int closeWindows(const QString& title) const {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(m_x, xcb_query_tree(m_x, root), nullptr), &std::free);
+        if (!tree)
+            return 0;
+        int closed = 0;
+        const xcb_window_t* windows = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(m_x, xcb_get_window_attributes(m_x, windows[i]), nullptr),
+                &std::free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+                windowTitle(windows[i]) != title)
+                continue;
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = windows[i];
+            event.type = atom("WM_PROTOCOLS");
+            event.data.data32[0] = atom("WM_DELETE_WINDOW");
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_x, 0, windows[i], XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&event));
+            ++closed;
+        }
+        xcb_flush(m_x);
+        return closed;
+    }
 
     // A picture of the whole screen, saved under `folder`.
     bool screenshot(const QString& folder, const QString& name) const {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
         std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
             xcb_get_image_reply(m_x,
-                                xcb_get_image(m_x, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, uint16_t(m_screen.width()),
-                                              uint16_t(m_screen.height()), ~0u),
+                                xcb_get_image(m_x, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0,
+                                              uint16_t(m_screen.width()), uint16_t(m_screen.height()), ~0u),
                                 nullptr),
             &std::free);
         if (!image)
@@ -293,6 +343,21 @@ public:
     }
 
 private:
+    xcb_atom_t atom(const char* name) const {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+            xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(strlen(name)), name), nullptr),
+            &std::free);
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    QString windowTitle(xcb_window_t w) const {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
+            xcb_get_property_reply(
+                m_x, xcb_get_property(m_x, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr),
+            &std::free);
+        return r ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(r.get())),
+                                     xcb_get_property_value_length(r.get()))
+                 : QString();
+    }
     bool fail(const QString& why) {
         m_failure = why;
         return false;

@@ -5,6 +5,7 @@
 #include "tests/e2e/Desktop.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void fromFirstStartToOrderForm();
 
 private:
@@ -32,6 +34,8 @@ private:
     Accessible waitFor(const std::function<Accessible()>& find, int timeoutMs = 20000);
     void shot(const QString& step);
     void dumpTree(const QString& step);
+    bool reveal(const Accessible& target);
+    bool saveThroughDialog(const QString& path, const QString& suffix);
 
     e2e::Desktop m_desktop;
     QTemporaryDir m_home;
@@ -66,8 +70,8 @@ void TestEndToEnd::initTestCase() {
             m_service.setProcessChannelMode(QProcess::MergedChannels);
             m_service.start(QStringLiteral(LUMBRA_SAMPLE_SERVICE), {});
             if (!m_service.waitForStarted(5000) ||
-                !QTest::qWaitFor([&] { return m_service.canReadLine() || m_service.state() != QProcess::Running; },
-                                 15000))
+                !QTest::qWaitFor(
+                    [&] { return m_service.canReadLine() || m_service.state() != QProcess::Running; }, 15000))
                 return false;
             said = m_service.readLine();
             if (said.startsWith("listening on "))
@@ -91,6 +95,14 @@ void TestEndToEnd::cleanupTestCase() {
         m_service.kill();
 }
 
+// What the screen showed when a step failed.
+void TestEndToEnd::cleanup() {
+    if (QTest::currentTestFailed() && !m_app.isNull()) {
+        shot(u"failed"_s);
+        dumpTree(u"failed"_s);
+    }
+}
+
 Accessible TestEndToEnd::waitFor(const std::function<Accessible()>& find, int timeoutMs) {
     Accessible found;
     const bool shown = QTest::qWaitFor(
@@ -103,7 +115,8 @@ Accessible TestEndToEnd::waitFor(const std::function<Accessible()>& find, int ti
 }
 
 void TestEndToEnd::shot(const QString& step) {
-    QVERIFY(m_desktop.screenshot(shots, u"%1-%2.png"_s.arg(QString::number(++m_step).rightJustified(2, u'0'), step)));
+    QVERIFY(m_desktop.screenshot(
+        shots, u"%1-%2.png"_s.arg(QString::number(++m_step).rightJustified(2, u'0'), step)));
 }
 
 void TestEndToEnd::dumpTree(const QString& step) {
@@ -121,10 +134,10 @@ void TestEndToEnd::fromFirstStartToOrderForm() {
 
     // The first start: an empty catalogue, the update page alone.
     QVERIFY(QTest::qWaitFor([&] { return !(m_app = m_desktop.application(u"lumbra"_s)).isNull(); }, 20000));
-    Accessible update = waitFor([&] { return m_app.find(byRoleAndName(u"push button"_s, u"Mettre à jour"_s)); });
+    Accessible update =
+        waitFor([&] { return m_app.find(byRoleAndName(u"push button"_s, u"Mettre à jour"_s)); });
     QVERIFY2(!update.isNull(), qPrintable(m_app.dump()));
     shot(u"first-start"_s);
-    dumpTree(u"first-start"_s);
     QVERIFY(m_desktop.click(update));
     // Once the catalogue is in, the side menu and the kits page.
     Accessible kitsMenu = waitFor([&] { return m_app.find(byRoleAndName(u"push button"_s, u"Kits"_s)); });
@@ -150,9 +163,9 @@ void TestEndToEnd::fromFirstStartToOrderForm() {
     Accessible chosen = kits.find(byRoleAndName(u"cell"_s, u"15"_s));
     QVERIFY2(chosen.isShown(), qPrintable(kits.dump()));
     QVERIFY(m_desktop.click(chosen));
-    QVERIFY(!waitFor([&] { return m_app.find(byRoleAndName(u"label"_s, u"Famille: Menuiserie"_s)); }).isNull());
+    QVERIFY(
+        !waitFor([&] { return m_app.find(byRoleAndName(u"label"_s, u"Famille: Menuiserie"_s)); }).isNull());
     shot(u"kits-chosen"_s);
-    dumpTree(u"kits-chosen"_s);
 
     // The search page: three articles and their quantities.
     QVERIFY(m_desktop.click(m_app.find(byRoleAndName(u"push button"_s, u"Recherche"_s))));
@@ -192,11 +205,122 @@ void TestEndToEnd::fromFirstStartToOrderForm() {
     }
     QVERIFY(m_desktop.key(u"Tab"_s));
     shot(u"search-articles"_s);
-    dumpTree(u"search-articles"_s);
+    // A qualitative search; the cheapest combination opened.
     QVERIFY(m_desktop.click(m_app.find(byRoleAndName(u"push button"_s, u"Qualitative"_s))));
-    QTest::qWait(2000);
+    Accessible first = waitFor([&] { return m_app.find(byRoleAndName(u"label"_s, u"Combinaison 1"_s)); });
+    QVERIFY(reveal(first));
+    QVERIFY(m_desktop.click(first));
+    Accessible orderButton =
+        waitFor([&] { return m_app.find(byRoleAndName(u"push button"_s, u"Bon de commande"_s)); });
+    QVERIFY(!orderButton.isNull());
+    QVERIFY(reveal(orderButton));
     shot(u"search-qualitative"_s);
-    dumpTree(u"search-qualitative"_s);
+    QVERIFY(m_desktop.click(orderButton));
+
+    // The order form: a title, a client on two lines, the kit's quantity made 5.
+    // The form is what holds its heading.
+    const Accessible form = waitFor([&] {
+        return m_app.find([](const Accessible& a) {
+            if (a.role() != u"filler"_s)
+                return false;
+            for (const Accessible& child : a.children())
+                if (child.role() == u"label"_s && child.name() == u"Bon de commande"_s)
+                    return true;
+            return false;
+        });
+    });
+    QVERIFY(!form.isNull());
+    const QList<Accessible> fields = form.findAll(byRole(u"text"_s));
+    QCOMPARE(fields.size(), 2);
+    QVERIFY(m_desktop.click(fields[0]));
+    QVERIFY(m_desktop.type(u"BON DE COMMANDE 24/00042"_s));
+    QVERIFY(m_desktop.click(fields[1]));
+    QVERIFY(m_desktop.type(u"SARL Dupont"_s));
+    QVERIFY(m_desktop.key(u"Return"_s));
+    QVERIFY(m_desktop.type(u"12 rue des Lilas, Nantes"_s));
+    const Accessible lines = form.find(byRole(u"table"_s));
+    const QRect kitRow = lines.find(byRoleAndName(u"cell"_s, u"007"_s)).extents();
+    const QRect qtyColumn = lines.find(byRoleAndName(u"column header"_s, u"Qté"_s)).extents();
+    QVERIFY(m_desktop.click(QPoint(qtyColumn.center().x(), kitRow.center().y())));
+    QVERIFY(m_desktop.key(u"ctrl+a"_s));
+    QVERIFY(m_desktop.type(u"5"_s));
+    QVERIFY(!waitFor([&] { return lines.find(byRoleAndName(u"cell"_s, u"111.15"_s)); }).isNull());
+    shot(u"order-form"_s);
+
+    // "CSV/Excel": the save dialog answered with the keyboard, the file's bytes.
+    const QString csvPath = m_home.path() + u"/commande.csv"_s;
+    QVERIFY(m_desktop.click(m_app.find(byRoleAndName(u"push button"_s, u"CSV/Excel"_s))));
+    QVERIFY(saveThroughDialog(csvPath, u"csv"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(csvPath).size() > 0, 20000);
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    // The total is the product as a double writes it shortest: 22.2292 × 5.
+    QCOMPARE(csv.readAll(), QByteArray("Code Kit;Designation Kit;P.U;Qte;Total\n"
+                                       "007;Kit nourrice sanitaire intérieur;22.2292;5;111.14599999999999"));
+    shot(u"order-csv-saved"_s);
+
+    // "PDF": the viewer window; its document saved from the viewer and read back.
+    QVERIFY(m_desktop.click(m_app.find(byRoleAndName(u"push button"_s, u"PDF"_s))));
+    Accessible save =
+        waitFor([&] { return m_app.find(byRoleAndName(u"push button"_s, u"Enregistrer"_s)); }, 30000);
+    QVERIFY2(!save.isNull(), qPrintable(m_app.dump()));
+    QTest::qWait(500);
+    shot(u"viewer"_s);
+    const QString pdfPath = m_home.path() + u"/commande.pdf"_s;
+    QVERIFY(m_desktop.click(save));
+    QVERIFY(saveThroughDialog(pdfPath, u"pdf"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdfPath).size() > 0, 20000);
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {u"-layout"_s, pdfPath, u"-"_s});
+    QVERIFY(pdftotext.waitForFinished(20000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains(u"BON DE COMMANDE 24/00042"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"SARL Dupont"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"111.15"_s) || text.contains(u"111,15"_s), qPrintable(text));
+
+    // Closing both windows ends the program.
+    QCOMPARE(m_desktop.closeWindows(u"Bon de commande PDF"_s), 1);
+    QTRY_VERIFY(m_app.find(byRoleAndName(u"push button"_s, u"Enregistrer"_s)).isNull());
+    QCOMPARE(m_program.state(), QProcess::Running);
+    QCOMPARE(m_desktop.closeWindows(u"VELQO Lumbra"_s), 1);
+    QVERIFY(m_program.waitForFinished(20000));
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+}
+
+// Waits for the save dialog, types the file's full path in its name field and saves.
+bool TestEndToEnd::saveThroughDialog(const QString& path, const QString& suffix) {
+    const Accessible name = waitFor([&] {
+        const Accessible dialog = m_app.find(byRole(u"dialog"_s));
+        return dialog.isNull() ? dialog : dialog.find([](const Accessible& a) {
+            return a.role() == u"text"_s && a.hasState(Accessible::focused);
+        });
+    });
+    if (name.isNull()) {
+        dumpTree(u"save-dialog-"_s + suffix);
+        return false;
+    }
+    shot(u"save-dialog-"_s + suffix);
+    return m_desktop.key(u"ctrl+a"_s) && m_desktop.type(path) && m_desktop.key(u"Return"_s) &&
+           QTest::qWaitFor([&] { return m_app.find(byRole(u"dialog"_s)).isNull(); }, 10000);
+}
+
+// Scrolls the window with the mouse wheel until the object is inside it.
+bool TestEndToEnd::reveal(const Accessible& target) {
+    const QRect window = m_app.find(byRole(u"filler"_s)).extents();
+    for (int turn = 0; turn < 60; ++turn) {
+        const QRect at = target.extents();
+        if (at.isEmpty())
+            return false;
+        if (at.top() >= window.top() && at.bottom() <= window.bottom() - 8)
+            return true;
+        const bool down = at.bottom() > window.bottom() - 8;
+        if (!m_desktop.xdotool({u"mousemove"_s, u"--sync"_s, QString::number(window.center().x()),
+                                QString::number(window.center().y()), u"click"_s, down ? u"5"_s : u"4"_s}))
+            return false;
+        QTest::qWait(50);
+    }
+    return false;
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
