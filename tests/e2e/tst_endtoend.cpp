@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
-
 using namespace Qt::StringLiterals;
 using e2e::Accessible;
 using e2e::byRole;
@@ -53,14 +51,12 @@ void TestEndToEnd::initTestCase() {
     QVERIFY(QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     // What tools/run prepares for a first start: the folder and the empty tables.
-    const QString folder = m_home.path() + u"/Documents/velqo-ouest"_s;
-    QVERIFY(QDir().mkpath(folder));
-    QFile schema(QStringLiteral(LUMBRA_FIXTURES_DIR "/schema.sql"));
-    QVERIFY(schema.open(QIODevice::ReadOnly));
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open((folder + u"/velqo.db"_s).toUtf8().constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    QProcess prepare;
+    prepare.start(u"bash"_s,
+                  {QStringLiteral(LUMBRA_SOURCE_DIR "/tools/prepare-demo"), m_home.path() + u"/Documents"_s});
+    QVERIFY(prepare.waitForFinished(30000));
+    QCOMPARE(prepare.exitCode(), 0);
+    QVERIFY(QFileInfo::exists(m_home.path() + u"/Documents/velqo-ouest/velqo.db"_s));
 
     // The sample service on the port of the program's built-in address; another test of the
     // program may hold that port for a while.
