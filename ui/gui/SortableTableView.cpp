@@ -4,6 +4,7 @@
 #include "ui/gui/Theme.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -43,31 +45,110 @@ QVariant sortValue(const QModelIndex& index) {
     return v;
 }
 
+// A sort value ready for comparing: numbers before not-a-number before texts; numbers by value,
+// texts by their collation keys (which order as the collator compares).
+struct SortKey {
+    enum Kind : char { Number, NotANumber, Text };
+    Kind kind = Text;
+    double number = 0;
+    std::optional<QCollatorSortKey> text;
+};
+
+SortKey sortKey(const QVariant& v, const QCollator& collator) {
+    SortKey key;
+    if (isNumber(v)) {
+        key.number = v.toDouble();
+        key.kind = std::isnan(key.number) ? SortKey::NotANumber : SortKey::Number;
+    } else {
+        key.text = collator.sortKey(v.toString());
+    }
+    return key;
+}
+
+int compareKeys(const SortKey& a, const SortKey& b) {
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    switch (a.kind) {
+    case SortKey::Number:
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    case SortKey::NotANumber:
+        return 0;
+    case SortKey::Text:
+        break;
+    }
+    const int c = a.text->compare(*b.text);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 } // namespace
+
+struct StableSortProxy::Keys {
+    int column = -1;
+    std::vector<SortKey> rows;
+};
 
 StableSortProxy::StableSortProxy(QObject* parent) : QSortFilterProxyModel(parent) {
     setDynamicSortFilter(true);
 }
 
-int StableSortProxy::compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = isNumber(a);
-    const bool bn = isNumber(b);
-    if (an && bn) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        const bool xn = std::isnan(x);
-        const bool yn = std::isnan(y);
-        if (xn || yn)
-            return int(xn) - int(yn);
-        return x < y ? -1 : (y < x ? 1 : 0);
+StableSortProxy::~StableSortProxy() = default;
+
+void StableSortProxy::setSourceModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    dropKeys();
+    // Connected before the proxy's own handlers, so that the keys are gone when it sorts the
+    // changed rows.
+    if (model) {
+        const auto drop = [this] { dropKeys(); };
+        m_sourceConnections = {
+            connect(model, &QAbstractItemModel::modelReset, this, drop),
+            connect(model, &QAbstractItemModel::layoutChanged, this, drop),
+            connect(model, &QAbstractItemModel::rowsInserted, this, drop),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, drop),
+            connect(model, &QAbstractItemModel::rowsMoved, this, drop),
+            connect(model, &QAbstractItemModel::columnsInserted, this, drop),
+            connect(model, &QAbstractItemModel::columnsRemoved, this, drop),
+            connect(model, &QAbstractItemModel::columnsMoved, this, drop),
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                        if (roles.isEmpty() || roles.contains(SortRole) || roles.contains(Qt::DisplayRole))
+                            dropKeys();
+                    }),
+        };
     }
-    if (an != bn) // a column mixing numbers and texts lists the numbers first
-        return an ? -1 : 1;
-    return compareText(a.toString(), b.toString());
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void StableSortProxy::dropKeys() {
+    m_keys.reset();
+}
+
+const StableSortProxy::Keys& StableSortProxy::keys(int column, int row) const {
+    // Rebuilt for another column, or when a source that did not tell of its new rows has them.
+    if (!m_keys || m_keys->column != column || size_t(row) >= m_keys->rows.size()) {
+        const QAbstractItemModel* model = sourceModel();
+        const int rows = model ? model->rowCount() : 0;
+        auto keys = std::make_unique<Keys>();
+        keys->column = column;
+        keys->rows.reserve(size_t(rows));
+        const QCollator collator = textCollator();
+        for (int r = 0; r < rows; ++r)
+            keys->rows.push_back(sortKey(sortValue(model->index(r, column)), collator));
+        m_keys = std::move(keys);
+    }
+    return *m_keys;
+}
+
+int StableSortProxy::compareValues(const QVariant& a, const QVariant& b) {
+    thread_local const QCollator collator = textCollator();
+    return compareKeys(sortKey(a, collator), sortKey(b, collator));
 }
 
 bool StableSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const int c = compareValues(sortValue(left), sortValue(right));
+    const Keys& all = keys(left.column(), std::max(left.row(), right.row()));
+    const int c = compareKeys(all.rows[size_t(left.row())], all.rows[size_t(right.row())]);
     if (c != 0)
         return c < 0;
     // Equal rows keep their source order whichever the direction: a descending sort calls

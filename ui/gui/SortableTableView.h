@@ -5,6 +5,8 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
+#include <memory>
+
 // The pieces of every table of the interface that draws only the rows in view (ItemsTable, the
 // kits table, the selection table, the results' kits tables):
 //
@@ -45,12 +47,27 @@ class StableSortProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit StableSortProxy(QObject* parent = nullptr);
+    ~StableSortProxy() override;
+
+    void setSourceModel(QAbstractItemModel* model) override;
 
     // Negative, zero or positive as a sorts before, equal to, or after b (rules above).
     static int compareValues(const QVariant& a, const QVariant& b);
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    // The sort values of the sorted column, one per source row, read once for all the
+    // comparisons of a sort: texts as their collation keys. Dropped whenever the source rows
+    // change, before the proxy sorts them again.
+    struct Keys;
+    // The keys of the column, holding at least `row`.
+    const Keys& keys(int column, int row) const;
+    void dropKeys();
+
+    mutable std::unique_ptr<Keys> m_keys;
+    QList<QMetaObject::Connection> m_sourceConnections;
 };
 
 class SortHeader : public QHeaderView {
