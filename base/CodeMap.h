@@ -15,7 +15,9 @@
 //
 // Each entry sits in an ordered tree under a 64-bit rank: an integer-like key ranks by its
 // value (below 2^32), any other key by 2^32 plus an insertion counter, so a walk of the tree
-// is the listing order and every operation costs O(log n).
+// is the listing order and every operation costs O(log n). Most maps are a kit's few lines:
+// up to indexFrom entries a key is found by walking the tree, and the hash from key to rank,
+// which would cost more memory than the entries themselves, is only built past that size.
 template <typename V> class CodeMap {
 public:
     struct Entry {
@@ -87,15 +89,15 @@ public:
 
     qsizetype size() const { return qsizetype(m_tree.size()); }
     bool isEmpty() const { return m_tree.empty(); }
-    bool contains(const QString& key) const { return m_rank.contains(key); }
+    bool contains(const QString& key) const { return treeFind(key) != m_tree.end(); }
 
     V* find(const QString& key) {
-        auto it = m_rank.constFind(key);
-        return it == m_rank.cend() ? nullptr : &m_tree.find(*it)->second.value;
+        auto it = treeFind(key);
+        return it == m_tree.end() ? nullptr : &it->second.value;
     }
     const V* find(const QString& key) const {
-        auto it = m_rank.constFind(key);
-        return it == m_rank.cend() ? nullptr : &m_tree.find(*it)->second.value;
+        auto it = treeFind(key);
+        return it == m_tree.end() ? nullptr : &it->second.value;
     }
     // The value under key, or a default value when absent.
     V value(const QString& key, const V& fallback = V()) const {
@@ -121,11 +123,14 @@ public:
 
     // Removes key and forgets its place.
     bool remove(const QString& key) {
-        auto it = m_rank.find(key);
-        if (it == m_rank.end())
+        auto it = treeFind(key);
+        if (it == m_tree.end())
             return false;
-        m_tree.erase(*it);
-        m_rank.erase(it);
+        m_tree.erase(it);
+        if (m_tree.size() > indexFrom)
+            m_rank.remove(key);
+        else
+            m_rank = {}; // small again: walked, and rebuilt whole should it grow past indexFrom
         return true;
     }
 
@@ -169,14 +174,42 @@ public:
     }
 
 private:
+    static constexpr std::size_t indexFrom = 16;
+
+    typename Tree::const_iterator treeFind(const QString& key) const {
+        if (m_tree.size() <= indexFrom) {
+            // An integer-like key can only sit under its own value.
+            if (auto n = integerKey(key))
+                return m_tree.find(*n);
+            auto it = m_tree.lower_bound(std::uint64_t(1) << 32);
+            while (it != m_tree.end() && it->second.key != key)
+                ++it;
+            return it;
+        }
+        auto it = m_rank.constFind(key);
+        return it == m_rank.cend() ? m_tree.end() : m_tree.find(*it);
+    }
+    typename Tree::iterator treeFind(const QString& key) {
+        auto it = std::as_const(*this).treeFind(key);
+        return it == m_tree.cend() ? m_tree.end() : m_tree.erase(it, it); // const to mutable
+    }
+
     V& emplaceNew(const QString& key, V value) {
         std::uint64_t rank;
         if (auto n = integerKey(key))
             rank = *n;
         else
             rank = (std::uint64_t(1) << 32) + m_next++;
-        m_rank.insert(key, rank);
         auto [it, inserted] = m_tree.emplace(rank, Entry{key, std::move(value)});
+        if (m_tree.size() > indexFrom) {
+            if (m_rank.isEmpty()) {
+                m_rank.reserve(qsizetype(m_tree.size()));
+                for (const auto& [r, entry] : m_tree)
+                    m_rank.insert(entry.key, r);
+            } else {
+                m_rank.insert(key, rank);
+            }
+        }
         return it->second.value;
     }
 

@@ -49,6 +49,41 @@ private Q_SLOTS:
         QCOMPARE(map.keys(), (QStringList{u"9"_s, u"10"_s, u"b"_s, u"K2"_s}));
     }
 
+    // Small maps find keys by walking, large ones through an index: every key stays found while
+    // a map grows past that size, shrinks below it and grows again.
+    void findAcrossSizes() {
+        CodeMap<int> map;
+        QHash<QString, int> expected;
+        auto check = [&](const char* step) {
+            QVERIFY2(map.size() == expected.size(), step);
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                QVERIFY2(map.contains(it.key()), qPrintable(it.key()));
+                QCOMPARE(map.value(it.key(), -1), it.value());
+            }
+            for (const QString& absent : {u"absent"_s, u"999"_s, u"K-1"_s})
+                QVERIFY2(!map.contains(absent), step);
+        };
+        auto code = [](int i) { return i % 3 == 0 ? QString::number(i) : u"K%1"_s.arg(i); };
+        for (int i = 0; i < 40; ++i) {
+            map.insert(code(i), i);
+            expected.insert(code(i), i);
+            check("growing");
+        }
+        for (int i = 0; i < 36; ++i) {
+            QVERIFY(map.remove(code(i)));
+            expected.remove(code(i));
+            check("shrinking");
+        }
+        for (int i = 100; i < 130; ++i) {
+            map[code(i)] = i;
+            expected.insert(code(i), i);
+            check("growing again");
+        }
+        CodeMap<int> copy = map;
+        QCOMPARE(copy.keys(), map.keys());
+        QCOMPARE(copy.value(code(129)), 129);
+    }
+
     void copiesKeepTheirOrder() {
         CodeMap<int> map;
         for (const QString& k : {u"b"_s, u"3"_s, u"a"_s})
