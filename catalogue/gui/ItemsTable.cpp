@@ -137,7 +137,7 @@ ItemsTable::ItemsTable(QWidget* parent)
     layout->addStretch();
     m_view->setSourceModel(m_model);
     m_view->setColumns(
-        {{138, true, true}, {TableColumn::Stretch, true, true}, {64, true, false}, {64, true, false}});
+        {{138, true, false}, {TableColumn::Stretch, true, true}, {64, true, false}, {64, true, false}});
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ItemsTable::updateTitle);
     updateTitle();

@@ -46,7 +46,8 @@ private:
 };
 
 // The kit-composition table: the title "N article(s)" above a SortableTableView of the rows
-// (Code 138 px, Désignation the rest, Qté 64 px, Cmdée 64 px), sortable by every column,
+// (Code 138 px, Désignation the rest, Qté 64 px, Cmdée 64 px; codes and quantities wider where
+// they need it, so that they show whole), sortable by every column,
 // body at most 500 px. The rows show in the given order until the user sorts; the sort stays
 // while the table lives, also across setRows.
 class ItemsTable : public QWidget {

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -31,17 +33,17 @@ public:
                const QModelIndex& index) const override {
         const QRect text = option.rect.adjusted(SortableTableView::CellPadding + indent, 0,
                                                 -SortableTableView::CellPadding, 0);
+        // A code shows whole: the column is as wide as its widest code.
         painter->save();
         painter->setPen(theme::text);
         painter->setFont(option.font);
-        painter->drawText(
-            text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                          index.data().toString());
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {option.fontMetrics.horizontalAdvance(index.data().toString()) +
-                    2 * SortableTableView::CellPadding + indent,
+        const qreal advance = QFontMetricsF(option.font).horizontalAdvance(index.data().toString());
+        return {int(std::ceil(advance)) + 2 * SortableTableView::CellPadding + indent,
                 SortableTableView::RowHeight};
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -141,8 +143,9 @@ KitsTable::KitsTable(const Selection* selection, QWidget* parent)
     : SortableTableView(parent), m_model(new KitsTableModel(this)), m_selection(selection) {
     setMaxBodyHeight(0);
     setSourceModel(m_model);
-    setColumns({{TableColumn::Auto, false, true},
-                {TableColumn::Stretch, false, true},
+    // Codes and amounts whole; the name takes the rest, wrapping onto more lines.
+    setColumns({{TableColumn::Auto, false, false},
+                {TableColumn::Stretch, false, true, true},
                 {TableColumn::Auto, false, false},
                 {TableColumn::Auto, false, false},
                 {TableColumn::Auto, false, false}});

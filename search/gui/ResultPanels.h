@@ -1,8 +1,8 @@
 #pragma once
 
+#include "catalogue/Selection.h"
 #include "search/KitCombination.h"
 #include "search/QuantitativeSearch.h"
-#include "catalogue/Selection.h"
 #include "ui/gui/SortableTableView.h"
 
 #include <QAbstractTableModel>
@@ -36,7 +36,8 @@ private:
     QList<KitBucket> m_rows;
 };
 
-// The kits table of a combination: without sorting and without set widths. The code cell leads
+// The kits table of a combination: without sorting and without set widths; codes and amounts
+// show whole and the name takes the rest, wrapping onto more lines. The code cell leads
 // with the composition button, whose dialog shows "code: name" over the kit's lines with the
 // current selection's quantities in "Cmdée".
 class KitsTable : public SortableTableView {

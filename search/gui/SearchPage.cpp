@@ -22,8 +22,16 @@ namespace {
 constexpr int cardPadding = 24;
 constexpr int barPadding = 8;
 
+// A card whose natural width is the least that its content needs: side by side, the cards
+// share the width equally, unless one needs more to show its content whole.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {minimumSizeHint().width(), QWidget::sizeHint().height()}; }
+};
+
 QWidget* card(QWidget* parent) {
-    auto* card = new QWidget(parent);
+    auto* card = new Card(parent);
     card->setProperty("surface", u"card"_s);
     card->setAttribute(Qt::WA_StyledBackground);
     return card;
@@ -211,10 +219,9 @@ void SearchPage::arrange() {
         return;
     m_wide = wide;
     m_cards->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    // Side by side the cards take two equal halves whatever their content; stacked, the full width.
-    const QSizePolicy::Policy horizontal = wide ? QSizePolicy::Ignored : QSizePolicy::Preferred;
+    // Side by side the cards take two equal halves (see Card); stacked, the full width.
     for (QWidget* card : {m_selectionCard, m_resultsCard}) {
-        card->setSizePolicy(horizontal, QSizePolicy::Maximum);
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         m_cards->setAlignment(card, wide ? Qt::AlignTop : Qt::Alignment());
     }
 }

@@ -12,9 +12,11 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -360,8 +362,31 @@ void SortHeader::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 
-// One line per cell with the table's inner spacing; the whole row's background is the
-// cell's own (highlight) or none; no focus mark.
+// Lays the text out in lines at most `width` px long, broken at word boundaries or, for a word
+// longer than a line, inside it; each line centred in a LineHeight band. Returns the lines.
+int layoutLines(QTextLayout& layout, qreal width) {
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, lines * SortableTableView::LineHeight +
+                                        (SortableTableView::LineHeight - line.height()) / 2));
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QFont cellFont(const QModelIndex& index, const QFont& base) {
+    const QVariant font = index.data(Qt::FontRole);
+    return font.isValid() ? font.value<QFont>().resolve(base) : base;
+}
+
+// One line per cell with the table's inner spacing (several in a wrap column); the whole row's
+// background is the cell's own (highlight) or none; no focus mark.
 class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(SortableTableView* view) : QStyledItemDelegate(view), m_view(view) {}
@@ -373,6 +398,19 @@ public:
         if (opt.backgroundBrush.style() != Qt::NoBrush)
             painter->fillRect(opt.rect, opt.backgroundBrush);
         opt.backgroundBrush = QBrush();
+        if (m_view->columnWraps(index.column())) {
+            const QRect area =
+                opt.rect.adjusted(SortableTableView::CellPadding, 0, -SortableTableView::CellPadding, 0);
+            QTextLayout layout(opt.text, opt.font, painter->device());
+            const int lines = layoutLines(layout, area.width());
+            painter->save();
+            painter->setPen(opt.palette.color(QPalette::Text));
+            layout.draw(painter,
+                        QPointF(area.left(),
+                                area.top() + (area.height() - lines * SortableTableView::LineHeight) / 2));
+            painter->restore();
+            return;
+        }
         opt.features &= ~QStyleOptionViewItem::WrapText;
         opt.textElideMode = m_view->columnElides(index.column()) ? Qt::ElideRight : Qt::ElideNone;
         opt.state &= ~QStyle::State_HasFocus;
@@ -433,6 +471,11 @@ SortableTableView::SortableTableView(QWidget* parent)
             fitColumns();
             rowsChanged();
         });
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &SortableTableView::fitRows);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == wrapColumn())
+            fitRows();
+    });
     connect(m_proxy, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
@@ -471,8 +514,6 @@ void SortableTableView::applyColumns() {
         const TableColumn column = c < m_columns.size() ? m_columns[c] : TableColumn{};
         if (column.width == TableColumn::Stretch) {
             m_header->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else if (column.width == TableColumn::Auto) {
-            m_header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         } else {
             m_header->setSectionResizeMode(c, QHeaderView::Fixed);
         }
@@ -482,33 +523,96 @@ void SortableTableView::applyColumns() {
     m_header->setSortableSections(sortable);
     if (m_header->sortSection() >= count)
         m_header->setSort(-1);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrapColumn() >= 0);
+    setSizePolicy(policy);
     fitColumns();
+}
+
+bool SortableTableView::columnWraps(int column) const {
+    return column >= 0 && column < m_columns.size() && m_columns[column].wrap &&
+           m_columns[column].width == TableColumn::Stretch;
+}
+
+int SortableTableView::wrapColumn() const {
+    for (int c = 0; c < std::min(int(m_columns.size()), m_proxy->columnCount()); ++c)
+        if (columnWraps(c))
+            return c;
+    return -1;
+}
+
+int SortableTableView::titleWidth(int column) const {
+    const QString title = m_proxy->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (title.isEmpty())
+        return 0;
+    QFont font = m_header->font();
+    font.setWeight(QFont::DemiBold);
+    // The title's inner space; a sortable title gives its right-hand part to the carets and
+    // may use the left-hand part (see SortHeader::paintSection): the same room in all.
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(title))) + 2 * CellPadding;
 }
 
 void SortableTableView::fitColumns() {
     const int count = m_proxy->columnCount();
     for (int c = 0; c < std::min(count, int(m_columns.size())); ++c) {
         const TableColumn& column = m_columns[c];
-        if (column.width < 0)
+        if (column.width == TableColumn::Stretch)
             continue;
-        // A column that must not cut its text grows to its widest text.
-        const int width = column.elide ? column.width : std::max(column.width, widestText(c));
+        // As wide as the title; a column that must not cut its text grows to its widest text.
+        int width = titleWidth(c);
+        if (column.width == TableColumn::Auto)
+            width = std::max(width, widestCell(c));
+        else
+            width = std::max({width, column.width, column.elide ? 0 : widestText(c)});
         if (m_header->sectionSize(c) != width)
             m_header->resizeSection(c, width);
     }
+    // A wrapping column keeps room for its title and for its longest word, up to a bound, so
+    // that words break only when one alone is longer than that.
+    if (const int column = wrapColumn(); column >= 0) {
+        const QFontMetricsF metrics(font());
+        qreal longest = 0;
+        for (int r = 0; r < m_proxy->rowCount(); ++r) {
+            const QString text = m_proxy->index(r, column).data().toString();
+            for (const QStringView word : QStringView(text).split(u' ', Qt::SkipEmptyParts))
+                longest = std::max(longest, metrics.horizontalAdvance(word.toString()));
+        }
+        m_wrapLeast =
+            std::max(titleWidth(column), std::min(int(std::ceil(longest)) + 2 * CellPadding, MaxWordWidth));
+    }
+    updateGeometry();
+    fitRows();
+}
+
+int SortableTableView::widestCell(int column) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (int r = 0; r < m_proxy->rowCount(); ++r) {
+        const QModelIndex index = m_proxy->index(r, column);
+        int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (QWidget* widget = indexWidget(index))
+            width = std::max(width, widget->sizeHint().width());
+        widest = std::max(widest, width);
+    }
+    return widest;
 }
 
 int SortableTableView::widestText(int column) const {
     const QAbstractItemModel* model = m_proxy->sourceModel();
     if (!model)
         return 0;
-    // Only the texts that can be the widest are measured: for numbers those of the greatest
-    // and the least value (and any not finite), for texts the longest ones.
+    // Highlighted rows are semibold, so every text is measured so.
+    QFont semibold = font();
+    semibold.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(semibold);
+    const qreal widestChar = metrics.maxWidth();
+    // Numbers: only the texts of the greatest and the least value (and any not finite) can be
+    // the widest. Texts: every one that could be wider than the widest found so far.
     QList<int> measured;
     int greatest = -1, least = -1;
     double high = 0, low = 0;
-    QList<QString> longest;
-    qsizetype length = 0;
+    qreal widest = 0;
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
         const QModelIndex index = model->index(r, column);
@@ -530,43 +634,72 @@ int SortableTableView::widestText(int column) const {
             }
             continue;
         }
-        QString text = index.data().toString();
-        if (text.size() + 1 < length)
-            continue;
-        if (text.size() > length + 1)
-            longest.clear();
-        length = std::max(length, text.size());
-        longest.append(std::move(text));
+        const QString text = index.data().toString();
+        if (text.size() * widestChar > widest)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
     }
     for (int r : {greatest, least})
         if (r >= 0)
             measured.append(r);
     for (int r : std::as_const(measured))
-        longest.append(model->index(r, column).data().toString());
+        widest = std::max(widest, metrics.horizontalAdvance(model->index(r, column).data().toString()));
+    return widest == 0 ? 0 : int(std::ceil(widest)) + 2 * CellPadding;
+}
 
-    // Highlighted rows are semibold, so every text is measured so.
-    QFont semibold = font();
-    semibold.setWeight(QFont::DemiBold);
-    const QFontMetrics metrics(semibold);
-    int widest = 0;
-    for (const QString& text : std::as_const(longest))
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    return widest == 0 ? 0 : widest + 2 * CellPadding;
+QList<int> SortableTableView::wrappedRowHeights(int columnWidth) const {
+    const int column = wrapColumn();
+    const int single = verticalHeader()->defaultSectionSize();
+    QList<int> heights;
+    heights.reserve(m_proxy->rowCount());
+    for (int r = 0; r < m_proxy->rowCount(); ++r) {
+        const QModelIndex index = m_proxy->index(r, column);
+        QTextLayout layout(index.data().toString(), cellFont(index, font()));
+        const int lines = layoutLines(layout, columnWidth - 2 * CellPadding);
+        heights.append(lines <= 1 ? single : lines * LineHeight + single - LineHeight);
+    }
+    return heights;
+}
+
+void SortableTableView::fitRows() {
+    const int column = wrapColumn();
+    if (column < 0 || m_fittingRows)
+        return;
+    m_fittingRows = true;
+    const QList<int> heights = wrappedRowHeights(m_header->sectionSize(column));
+    bool changed = false;
+    for (int r = 0; r < heights.size(); ++r) {
+        if (verticalHeader()->sectionSize(r) != heights[r]) {
+            verticalHeader()->resizeSection(r, heights[r]);
+            changed = true;
+        }
+    }
+    m_fittingRows = false;
+    if (changed) {
+        updateGeometry();
+        viewport()->update();
+    }
+}
+
+int SortableTableView::rowsHeight() const {
+    if (wrapColumn() >= 0)
+        return verticalHeader()->length();
+    const qint64 all = qint64(m_proxy->rowCount()) * verticalHeader()->defaultSectionSize();
+    return int(std::min<qint64>(all, QWIDGETSIZE_MAX / 2));
 }
 
 void SortableTableView::setMaxBodyHeight(int px) {
     m_maxBodyHeight = std::max(0, px);
+    // A body that shows every row never scrolls; a scroll bar shown in passing, while the
+    // layout catches up with the rows, would narrow the columns under it.
+    setVerticalScrollBarPolicy(m_maxBodyHeight == 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     updateGeometry();
 }
 
 int SortableTableView::bodyHeight() const {
-    const int rows = m_proxy->rowCount();
-    if (rows == 0)
+    if (m_proxy->rowCount() == 0)
         return EmptyBodyHeight;
-    const qint64 all = qint64(rows) * verticalHeader()->defaultSectionSize();
-    if (m_maxBodyHeight > 0 && all > m_maxBodyHeight)
-        return m_maxBodyHeight;
-    return int(std::min<qint64>(all, QWIDGETSIZE_MAX / 2));
+    const int all = rowsHeight();
+    return m_maxBodyHeight > 0 && all > m_maxBodyHeight ? m_maxBodyHeight : all;
 }
 
 int SortableTableView::sourceRow(const QModelIndex& viewIndex) const {
@@ -589,11 +722,58 @@ QString SortableTableView::emptyText() {
 
 QSize SortableTableView::sizeHint() const {
     const int header = m_header->isHidden() ? 0 : m_header->height();
-    return {QTableView::sizeHint().width(), 2 * frameWidth() + header + bodyHeight()};
+    return {std::max(QTableView::sizeHint().width(), leastWidth()), 2 * frameWidth() + header + bodyHeight()};
 }
 
 QSize SortableTableView::minimumSizeHint() const {
-    return {QTableView::minimumSizeHint().width(), sizeHint().height()};
+    return {std::max(QTableView::minimumSizeHint().width(), leastWidth()), sizeHint().height()};
+}
+
+int SortableTableView::leastWidth() const {
+    // Every column whole: the others at their widths, a stretching one at its title's.
+    int width = 2 * frameWidth();
+    for (int c = 0; c < m_proxy->columnCount(); ++c) {
+        if (m_header->isSectionHidden(c))
+            continue;
+        const bool stretch = c >= m_columns.size() || m_columns[c].width == TableColumn::Stretch;
+        width += !stretch ? m_header->sectionSize(c) : c == wrapColumn() ? m_wrapLeast : titleWidth(c);
+    }
+    return width;
+}
+
+bool SortableTableView::hasHeightForWidth() const {
+    return wrapColumn() >= 0;
+}
+
+int SortableTableView::heightForWidth(int width) const {
+    const int column = wrapColumn();
+    if (column < 0)
+        return -1;
+    int rest = width - 2 * frameWidth();
+    for (int c = 0; c < m_proxy->columnCount(); ++c)
+        if (c != column && !m_header->isSectionHidden(c))
+            rest -= m_header->sectionSize(c);
+    int body = EmptyBodyHeight;
+    if (m_proxy->rowCount() > 0) {
+        const QList<int> heights = wrappedRowHeights(std::max(rest, m_header->minimumSectionSize()));
+        body = std::accumulate(heights.begin(), heights.end(), 0);
+        if (m_maxBodyHeight > 0)
+            body = std::min(body, m_maxBodyHeight);
+    }
+    const int header = m_header->isHidden() ? 0 : m_header->height();
+    return 2 * frameWidth() + header + body;
+}
+
+void SortableTableView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // The style sheet sets the font when it polishes the view, after the first rows came.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitColumns();
+}
+
+void SortableTableView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitRows();
 }
 
 void SortableTableView::rowsChanged() {

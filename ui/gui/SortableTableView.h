@@ -15,8 +15,10 @@
 //   500 px high (setMaxBodyHeight) that scrolls beyond, the empty state "Aucune donnée", a
 //   light line under each row, a hover tint, no selection mark. Columns are declared with
 //   setColumns: width (fixed px, Stretch for the rest, Auto for short tables), sortable,
-//   elide (false for amounts: never cut or wrapped). Its height follows its rows, so put it
-//   in a layout and leave its vertical size to it.
+//   elide (false for codes and amounts: never cut), wrap (a Stretch column whose text takes
+//   more lines, its rows growing: short tables only). No title is ever cut: a column is at
+//   least as wide as its title, which sets the view's minimum width. Its height follows its
+//   rows, so put it in a layout and leave its vertical size to it.
 // - SortHeader: the header; a click on a sortable title sorts ascending, a second click
 //   descending, a third restores the source order; one column at a time. The tooltip names
 //   what the next click does ("Trier par ordre croissant", "Trier par ordre décroissant",
@@ -120,12 +122,18 @@ struct TableColumn {
     // Cut with an ellipsis at the cell's edge; false: shown whole on one line, a fixed width
     // growing to the widest text when that needs more.
     bool elide = true;
+    // A Stretch column's text wraps (at word boundaries, or anywhere in a word too long for the
+    // column) and each row grows to its lines; measures every row: short tables only.
+    bool wrap = false;
 };
 
 class SortableTableView : public QTableView {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 39;
+    static constexpr int LineHeight = 22; // of the base text, for wrapped cells
+    // A wrap column is at least as wide as its longest word, up to this.
+    static constexpr int MaxWordWidth = 200;
     static constexpr int DefaultMaxBodyHeight = 500;
     static constexpr int EmptyBodyHeight = 120;
     static constexpr int CellPadding = 8;
@@ -140,6 +148,7 @@ public:
     void setColumns(const QList<TableColumn>& columns);
     const QList<TableColumn>& columns() const { return m_columns; }
     bool columnElides(int column) const;
+    bool columnWraps(int column) const;
 
     // The body's greatest height in px; 0: no limit (the body shows every row).
     void setMaxBodyHeight(int px);
@@ -155,8 +164,13 @@ public:
     bool isEmptyStateShown() const;
     static QString emptyText();
 
+    // The width that a column's title needs.
+    int titleWidth(int column) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     // A click on a row, with the row's index in the source model.
@@ -168,6 +182,8 @@ protected:
     using QTableView::edit;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The view always shows its own proxy; give the rows with setSourceModel.
@@ -175,6 +191,13 @@ private:
     void applyColumns();
     void fitColumns();
     int widestText(int column) const;
+    int widestCell(int column) const;
+    int wrapColumn() const;
+    // The rows' heights with the wrap column this wide (text area included padding).
+    QList<int> wrappedRowHeights(int columnWidth) const;
+    void fitRows();
+    int rowsHeight() const;
+    int leastWidth() const;
     void rowsChanged();
     void setHoverRow(int row);
     void paintEmptyState(QPainter& painter) const;
@@ -184,4 +207,6 @@ private:
     QList<TableColumn> m_columns;
     int m_maxBodyHeight = DefaultMaxBodyHeight;
     int m_hoverRow = -1;
+    bool m_fittingRows = false;
+    int m_wrapLeast = 0; // the wrap column's least width
 };

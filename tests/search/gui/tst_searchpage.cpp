@@ -56,8 +56,9 @@ bool showsWhole(QLineEdit* box) {
 }
 
 // The texts of a table that do not show whole, titles included: "row,column: text". The wrap
-// column's text may take several lines, which must fit the row's height.
-QStringList cutTexts(const SortableTableView* view, int wrapColumn = -1) {
+// column's text may take several lines, which must fit the row's height; the elided column's
+// texts may be cut (its title not).
+QStringList cutTexts(const SortableTableView* view, int wrapColumn = -1, int elidedColumn = -1) {
     QStringList cut;
     const QAbstractItemModel* model = view->model();
     QFont semibold = view->font();
@@ -75,7 +76,7 @@ QStringList cutTexts(const SortableTableView* view, int wrapColumn = -1) {
         for (int c = 0; c < model->columnCount(); ++c) {
             const QModelIndex index = model->index(r, c);
             const QString text = index.data().toString();
-            if (text.isEmpty())
+            if (text.isEmpty() || c == elidedColumn)
                 continue;
             QFont font = view->font();
             if (const QVariant f = index.data(Qt::FontRole); f.isValid())
@@ -739,6 +740,94 @@ private Q_SLOTS:
             QVERIFY(label->height() >= label->heightForWidth(label->width()));
         }
         QCOMPARE(body->kitLabel()->text(), u"PL245 - "_s + longName);
+    }
+
+    // Codes show whole in every table of the results and its dialogs, the names take the rest
+    // (wrapping in the kits tables) and no title is cut, in a narrow and in a wide window, with
+    // long codes and long names.
+    void resultsTablesShowCodesWhole_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800 px") << 800;
+        QTest::newRow("1280 px") << 1280;
+        QTest::newRow("1920 px") << 1920;
+    }
+    void resultsTablesShowCodesWhole() {
+        QFETCH(int, width);
+        root->resize(width, 900);
+        const QString longName =
+            u"Kit énorme d'outillage professionnel pour l'atelier, avec servante d'atelier "
+            "sept tiroirs, clés mixtes, douilles, tournevis isolés, pinces, marteaux, "
+            "niveaux, mètres rubans, scies, limes, forets pour métal, bois et béton, "
+            "et ses accessoires de rangement inclus"_s;
+        QCOMPARE(longName.size(), 260);
+        const auto makeKit = [](const QString& code, const QString& name, double price,
+                                const QList<KitLine>& lines) {
+            auto kit = std::make_shared<Kit>();
+            kit->id = code;
+            kit->name = name;
+            kit->price = price;
+            for (const KitLine& l : lines)
+                kit->items.insert(l.item.id, l);
+            return kit;
+        };
+        const KitLine longArticle{Item{u"ART-TIGE-M8-INOX-A4"_s, longName, 2.4}, 12};
+        const KitLine shortArticle{Item{u"A7"_s, u"Vis à bois"_s, 0.5}, 4};
+        const KitPtr out = makeKit(u"K-OUT-01"_s, longName, 1234.56, {longArticle, shortArticle});
+        const KitPtr lamp =
+            makeKit(u"KIT-ECLAIRAGE-EXT-2024"_s, u"Kit éclairage extérieur"_s, 89.9, {shortArticle});
+        CodeMap<KitBucket> buckets;
+        buckets.insert(out->id, KitBucket{out, 12});
+        buckets.insert(lamp->id, KitBucket{lamp, 3});
+        QList<KitCombination> combinations{KitCombination(buckets)};
+        combinations[0].extra.insert(longArticle.item.id, longArticle);
+        BestKitMap best;
+        best.insert(longArticle.item.id, BestKit{longArticle.item, out});
+        SearchResults* results = page()->results();
+        const QString tag = QString::number(width);
+
+        results->setResults(ResultsMode::Qualitative, &combinations, nullptr);
+        clickHeader(results->panels().value(0));
+        CombinationBody* body = combinationBody(0);
+        QVERIFY(body);
+        QString last; // what the last check found cut
+        const auto allShown = [&](const QStringList& cut) {
+            last = cut.join(u"; "_s);
+            return cut.isEmpty();
+        };
+        const auto fitsItsPlace = [&](const SortableTableView* view) {
+            const QRect shown(view->mapTo(root.get(), QPoint(0, 0)), view->size());
+            return view->horizontalHeader()->length() <= view->viewport()->width() &&
+                   shown.right() < root->width();
+        };
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"codes-kits-"_s + tag + u".png"_s)));
+        QTRY_VERIFY2(allShown(cutTexts(body->kitsTable(), KitsTableModel::NameColumn)), qPrintable(last));
+        QVERIFY(fitsItsPlace(body->kitsTable()));
+
+        QTest::mouseClick(body->surplusTrigger(), Qt::LeftButton);
+        ItemsTable* surplus = body->surplusButton()->content()->findChild<ItemsTable*>();
+        QTRY_VERIFY2(allShown(cutTexts(surplus->view(), -1, ItemsTableModel::NameColumn)), qPrintable(last));
+        QVERIFY(fitsItsPlace(surplus->view()));
+        body->surplusButton()->setOpen(false);
+
+        ModalButton* composition = body->kitsTable()->compositionButton(0);
+        QTest::mouseClick(composition->trigger(), Qt::LeftButton);
+        ItemsTable* lines = composition->content()->findChild<ItemsTable*>();
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"codes-composition-"_s + tag + u".png"_s)));
+        QTRY_VERIFY2(allShown(cutTexts(lines->view(), -1, ItemsTableModel::NameColumn)), qPrintable(last));
+        QVERIFY(fitsItsPlace(lines->view()));
+        composition->setOpen(false);
+
+        results->setResults(ResultsMode::Quantitative, nullptr, &best);
+        clickHeader(results->panels().value(0));
+        auto* bestBody = qobject_cast<BestKitBody*>(results->panels().value(0)->body());
+        QVERIFY(bestBody);
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"codes-quantitative-"_s + tag + u".png"_s)));
+        QTRY_VERIFY2(allShown(cutTexts(bestBody->itemsTable()->view(), -1, ItemsTableModel::NameColumn)),
+                     qPrintable(last));
+        QVERIFY(fitsItsPlace(bestBody->itemsTable()->view()));
     }
 
     void onlyTheRowsInViewHaveWidgets() {
