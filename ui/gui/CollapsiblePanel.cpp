@@ -29,7 +29,6 @@ public:
                                      CollapsiblePanel::HeaderPaddingV, CollapsiblePanel::HeaderPaddingH,
                                      CollapsiblePanel::HeaderPaddingV);
         m_layout->setSpacing(0);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     QHBoxLayout* layout() const { return m_layout; }
 
@@ -123,7 +122,6 @@ CollapsiblePanel::CollapsiblePanel(QWidget* parent)
     m_bodyLayout->setContentsMargins(BodyPadding, BodyPadding + 1, BodyPadding, BodyPadding);
     m_bodyLayout->setSpacing(0);
     m_bodyBox->hide();
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void CollapsiblePanel::setHeaderWidget(QWidget* widget) {
@@ -210,7 +208,6 @@ void CollapsiblePanel::paintEvent(QPaintEvent*) {
 CollapsibleGroup::CollapsibleGroup(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(1, 1, 1, 1);
     m_layout->setSpacing(0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hide();
 }
 

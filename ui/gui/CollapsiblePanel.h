@@ -15,6 +15,9 @@ class QVBoxLayout;
 //
 // The body is built by the body factory the first time the panel opens and then kept, hidden
 // while the panel is closed, for as long as the panel lives.
+//
+// Panels and groups take their height from their width (wrapped texts in a header or a body):
+// put them in a layout that does not stretch them (one with a stretch after them).
 class CollapsiblePanel : public QWidget {
     Q_OBJECT
 public:

@@ -523,8 +523,11 @@ void SortableTableView::applyColumns() {
     m_header->setSortableSections(sortable);
     if (m_header->sortSection() >= count)
         m_header->setSort(-1);
+    // Wrapped rows make the height follow the width: the layouts ask heightForWidth, and the
+    // least height (every row on one line) never overstates it.
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrapColumn() >= 0);
+    policy.setVerticalPolicy(wrapColumn() >= 0 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setSizePolicy(policy);
     fitColumns();
 }
@@ -726,7 +729,14 @@ QSize SortableTableView::sizeHint() const {
 }
 
 QSize SortableTableView::minimumSizeHint() const {
-    return {std::max(QTableView::minimumSizeHint().width(), leastWidth()), sizeHint().height()};
+    int height = sizeHint().height();
+    if (wrapColumn() >= 0 && m_proxy->rowCount() > 0) {
+        const qint64 rows = qint64(m_proxy->rowCount()) * verticalHeader()->defaultSectionSize();
+        const int body = int(m_maxBodyHeight > 0 ? std::min<qint64>(rows, m_maxBodyHeight)
+                                                 : std::min<qint64>(rows, QWIDGETSIZE_MAX / 2));
+        height = 2 * frameWidth() + (m_header->isHidden() ? 0 : m_header->height()) + body;
+    }
+    return {std::max(QTableView::minimumSizeHint().width(), leastWidth()), height};
 }
 
 int SortableTableView::leastWidth() const {

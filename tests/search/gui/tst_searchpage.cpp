@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -828,6 +830,64 @@ private Q_SLOTS:
         QTRY_VERIFY2(allShown(cutTexts(bestBody->itemsTable()->view(), -1, ItemsTableModel::NameColumn)),
                      qPrintable(last));
         QVERIFY(fitsItsPlace(bestBody->itemsTable()->view()));
+    }
+
+    // The page scrolls only when its content is taller than the window: long names that wrap,
+    // in open panels or after "Réinitialiser", leave the page unscrolled and the cards' widths.
+    void thePageScrollsOnlyWhenItMust_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280 x 900") << QSize(1280, 900);
+        QTest::newRow("1920 x 800") << QSize(1920, 800);
+        QTest::newRow("800 x 1400") << QSize(800, 1400);
+    }
+    void thePageScrollsOnlyWhenItMust() {
+        QFETCH(QSize, window);
+        const QString longName = u"Kit d'outillage pour l'atelier, avec servante, clés mixtes, douilles"_s;
+        QJsonArray catalogue = smallCatalogue();
+        catalogue.append(kit(u"K-OUT-01"_s, longName, 10,
+                             {line(u"V9"_s, u"Tige filetée "_s + longName, 2.4, 100),
+                              line(u"V8"_s, u"Rallonge "_s + longName, 1, 5)}));
+        const auto holdsV9 = [&] {
+            const ItemList& items = page()->items();
+            return std::any_of(items.begin(), items.end(), [](const Item& i) { return i.id == u"V9"_s; });
+        };
+        QCOMPARE(fixture.replace(catalogue), QString());
+        // The next test's window loads the usual catalogue, whatever happens here.
+        const auto restore = qScopeGuard([this] { fixture.replace(smallCatalogue()); });
+        root->provider().refresh();
+        QTRY_VERIFY(holdsV9() && page()->pricedKits().size() == 4);
+        root->resize(window);
+        auto* scroll = root->findChild<QScrollArea*>(u"layoutScroll"_s);
+        QVERIFY(scroll);
+        // Everything that the layouts have asked for, done.
+        const auto settle = [] {
+            for (int i = 0; i < 10; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+        };
+        select({u"V9"_s, u"V8"_s});
+        settle();
+        const int cardWidth = page()->selectionCard()->width();
+        page()->runQuantitative();
+        for (CollapsiblePanel* panel : page()->results()->panels())
+            clickHeader(panel);
+        for (const bool reset : {false, true}) {
+            if (reset)
+                QTest::mouseClick(page()->resetButton(), Qt::LeftButton);
+            settle();
+            QVERIFY(root->grab().save(screenshotPath(u"page-scroll-"_s + QString::number(window.width()) +
+                                                     (reset ? u"-reset.png"_s : u"-open.png"_s))));
+            QWidget* content = scroll->widget();
+            const int needed = content->heightForWidth(scroll->width());
+            QVERIFY2(needed <= scroll->height(), qPrintable(QString::number(needed)));
+            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+            QCOMPARE(page()->selectionCard()->width(), cardWidth);
+            QCOMPARE(page()->resultsCard()->width(), cardWidth);
+            // Nothing cut at the bottom either.
+            for (QWidget* card : {page()->selectionCard(), page()->resultsCard()})
+                QVERIFY(card->height() >= card->heightForWidth(card->width()));
+        }
     }
 
     void onlyTheRowsInViewHaveWidgets() {
