@@ -204,9 +204,19 @@ void AutoCompleteBox::place() {
         return;
     const int rows = m_model ? m_model->rowCount() : 0;
     const qint64 all = qint64(rows) * m_rowHeight;
-    const int listHeight = int(std::min<qint64>(all, m_maxPopupHeight));
+    const int wanted = int(std::min<qint64>(all, m_maxPopupHeight));
     const int edge = shadow + PopupPadding;
-    QPoint at = mapTo(top, QPoint(0, height() + PopupGap)) - QPoint(shadow, shadow);
+    // The list shows whole inside the window, so that its scroll handle stands for the rows in
+    // view: below the box, or above it where the room below is short and there is more above;
+    // shortened to the room there is (whole rows), the rest reached by scrolling.
+    const QPoint boxTop = mapTo(top, QPoint(0, 0));
+    const int below = top->height() - (boxTop.y() + height() + PopupGap) - 2 * PopupPadding;
+    const int above = boxTop.y() - PopupGap - 2 * PopupPadding;
+    const bool up = below < wanted && above > below;
+    const int room = std::max(up ? above : below, m_rowHeight);
+    const int listHeight = wanted <= room ? wanted : std::max(m_rowHeight, room / m_rowHeight * m_rowHeight);
+    QPoint at(boxTop.x() - shadow, up ? boxTop.y() - PopupGap - listHeight - 2 * edge + shadow
+                                      : boxTop.y() + height() + PopupGap - shadow);
     const int width = m_popupWidth + 2 * shadow;
     if (at.x() + width > top->width())
         at.setX(std::max(-shadow, top->width() - width));

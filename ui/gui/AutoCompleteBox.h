@@ -14,6 +14,9 @@ class QFrame;
 // no rows. The list is a view that draws only the rows in view, so a model of any length shows
 // at once. It floats inside the window, above the page, and never takes the focus from the box.
 //
+// The list shows whole inside the window: below the box, or above it when there is more room
+// there, shortened to the room there is.
+//
 // The list opens when the text is typed, on a click in the box and on the Down key; it closes on
 // Escape, when the box loses the focus, on a click outside the box and the list, and when a row
 // is chosen.
