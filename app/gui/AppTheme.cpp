@@ -1,6 +1,7 @@
 #include "app/gui/AppTheme.h"
 
 #include "host/gui/Windows.h"
+#include "ui/gui/FocusRing.h"
 #include "ui/gui/Theme.h"
 
 #include <QAbstractButton>
@@ -66,6 +67,7 @@ void applyToolkitSettings() {
     else
         delete translator;
     qApp->installEventFilter(new EnterPressesButtons(qApp));
+    FocusRing::install();
     // The style sheet and the fonts of the asset table, on the whole application.
     host::loadInterfaceAssets();
 }

@@ -173,7 +173,7 @@ SortHeader::SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
     setHighlightSections(false);
     setSortIndicatorShown(false);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus); // until a title is sortable
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
         if (isSectionSortable(section))
@@ -186,12 +186,16 @@ void SortHeader::setSectionSortable(int logicalIndex, bool sortable) {
         return;
     if (sortable) {
         m_sortable.insert(logicalIndex);
+        setFocusPolicy(Qt::TabFocus);
     } else {
         m_sortable.remove(logicalIndex);
         if (m_section == logicalIndex)
             setSort(-1);
         if (m_focus == logicalIndex)
             m_focus = -1;
+        // Without a sortable title there is nothing to focus: no Tab stop without a mark.
+        if (m_sortable.isEmpty())
+            setFocusPolicy(Qt::NoFocus);
     }
     viewport()->update();
 }
@@ -455,6 +459,9 @@ SortableTableView::SortableTableView(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(RowHeight / 2);
     setFrameShape(QFrame::NoFrame);
+    // The body shows no focus mark, so it is no Tab stop; a click still takes the focus, so
+    // that a box being typed in commits.
+    setFocusPolicy(Qt::ClickFocus);
     viewport()->setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

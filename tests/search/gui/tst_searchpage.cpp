@@ -974,6 +974,10 @@ private Q_SLOTS:
         QTRY_VERIFY(picker()->isPopupVisible());
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"search-suggestions.png"_s)));
+        QTest::keyClick(picker(), Qt::Key_Escape);
+        QTest::keyClick(picker(), Qt::Key_Tab);
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"search-focus.png"_s)));
     }
 };
 
