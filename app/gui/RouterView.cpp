@@ -71,6 +71,7 @@ void RouterView::follow() {
             m_scroll = new QScrollArea(this);
             m_scroll->setObjectName(u"layoutScroll"_s);
             m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setFocusPolicy(Qt::NoFocus); // it shows no focus mark, so it is no Tab stop
             m_scroll->setWidgetResizable(true);
             m_scroll->setWidget(new MainLayout(m_router, m_scroll));
             layout()->addWidget(m_scroll);

@@ -111,7 +111,7 @@ KitsPage::KitsPage(const CatalogueContext& catalogue, QWidget* parent)
     m_model = new KitListModel(this);
     m_table->setSourceModel(m_model);
     m_table->setColumns(
-        {{138, true, true}, {TableColumn::Stretch, true, true}, {100, true, false}, {64, true, true}});
+        {{138, true, false}, {TableColumn::Stretch, true, true}, {100, true, false}, {64, true, true}});
     m_table->setItemDelegateForColumn(
         KitListModel::NewColumn, new TagDelegate(tagcolours::blue, SortableTableView::CellPadding, m_table));
     list->addWidget(m_table);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -183,6 +184,31 @@ private Q_SLOTS:
         w.click(u"menu-search"_s);
         QVERIFY(w.page());
         QCOMPARE(w.root->router().history().size(), 6);
+    }
+
+    // Tab goes round the page's own controls: the area that scrolls the page is never a stop, as it
+    // shows no mark of the focus.
+    void theScrollAreaIsNoTabStop_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("kits") << u"/kits"_s;
+        QTest::newRow("search") << u"/search"_s;
+        QTest::newRow("update") << u"/update"_s;
+    }
+    void theScrollAreaIsNoTabStop() {
+        QFETCH(QString, address);
+        Window w(address);
+        QVERIFY(w.waitOpen());
+        QApplication::setActiveWindow(w.root.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.root.get()));
+        auto* scroll = w.root->findChild<QScrollArea*>(u"layoutScroll"_s);
+        QVERIFY(scroll);
+        w.page()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QVERIFY2(focus != scroll && focus != scroll->viewport(), qPrintable(QString::number(i)));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
     }
 
     // The interface speaks French: the locale, and the toolkit's own texts (an input's menu).

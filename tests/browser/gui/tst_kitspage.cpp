@@ -224,6 +224,23 @@ private Q_SLOTS:
         }
     }
 
+    // A code longer than the column's own width widens it: codes show whole, in the semibold of a
+    // chosen row too.
+    void longCodesShowWhole() {
+        QJsonArray kits = smallCatalogue();
+        const QString code = u"KIT-ÉCLAIRAGE-EXTÉRIEUR-2026-00042"_s;
+        kits.append(kit(code, u"Kit long"_s, 1, {line(u"X9"_s, u"Vis à bois"_s, 0.1, 3)}, u"Autres"_s));
+        reload(kits);
+        QTRY_VERIFY(shownCodes().contains(code));
+        clickRow(code);
+        QFont semibold = table()->font();
+        semibold.setWeight(QFont::DemiBold);
+        const qreal advance = QFontMetricsF(semibold).horizontalAdvance(code);
+        QVERIFY2(table()->columnWidth(KitListModel::CodeColumn) - 2 * SortableTableView::CellPadding >=
+                     advance,
+                 qPrintable(QString::number(table()->columnWidth(KitListModel::CodeColumn))));
+    }
+
     void noMatchShowsTheEmptyTableAndExportsNoKit() {
         QSignalSpy exported(page(), &KitsPage::kitsExported);
         type(u"zzz"_s);
