@@ -1,14 +1,13 @@
 #include "ui/gui/AutoCompleteBox.h"
 
 #include "ui/gui/Overlay.h"
-#include "ui/gui/Theme.h"
+#include "ui/gui/PopupCard.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -16,33 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int shadow = 3; // room around the card for its soft edge
-constexpr int radius = 8;
-
-// The list's card: white, rounded, a light border and a soft edge.
-class PopupFrame : public QFrame {
-public:
-    explicit PopupFrame(QWidget* parent) : QFrame(parent) {
-        setFocusPolicy(Qt::NoFocus);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        for (int i = shadow; i >= 1; --i) {
-            p.setBrush(QColor(0, 0, 0, 10));
-            p.drawRoundedRect(QRectF(rect()).adjusted(shadow - i, shadow - i + 1, i - shadow, i - shadow + 1),
-                              radius + i, radius + i);
-        }
-        p.setBrush(theme::surface);
-        p.setPen(theme::borderLight);
-        p.drawRoundedRect(QRectF(rect()).adjusted(shadow + 0.5, shadow + 0.5, -shadow - 0.5, -shadow - 0.5),
-                          radius, radius);
-    }
-};
+constexpr int shadow = PopupCard::Shadow;
 
 bool isInside(const QWidget* widget, const QWidget* ancestor) {
     return ancestor && (widget == ancestor || ancestor->isAncestorOf(widget));
@@ -51,7 +24,7 @@ bool isInside(const QWidget* widget, const QWidget* ancestor) {
 } // namespace
 
 AutoCompleteBox::AutoCompleteBox(QWidget* parent) : QLineEdit(parent) {
-    m_frame = new PopupFrame(this);
+    m_frame = new PopupCard(this);
     m_frame->setObjectName(u"autoCompletePopup"_s);
     m_frame->hide();
     auto* layout = new QVBoxLayout(m_frame);
