@@ -50,7 +50,8 @@ void FamilyEntry::paintEvent(QPaintEvent*) {
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_name);
 }
 
-FamilyMenu::FamilyMenu(QWidget* parent) : QPushButton(u"Rechercher dans familles"_s, parent) {
+FamilyMenu::FamilyMenu(QWidget* parent)
+    : QPushButton(u"Rechercher dans familles"_s, parent), m_ancestors(this) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     m_openTimer.setSingleShot(true);
@@ -84,7 +85,7 @@ FamilyMenu::FamilyMenu(QWidget* parent) : QPushButton(u"Rechercher dans familles
 }
 
 FamilyMenu::~FamilyMenu() {
-    watchAncestors(false);
+    m_ancestors.stop();
     if (m_menu && m_menu->parentWidget() != this)
         delete m_menu;
 }
@@ -147,7 +148,7 @@ void FamilyMenu::openMenu() {
         m_menu->setParent(host);
         m_menu->hide();
     }
-    watchAncestors(true);
+    m_ancestors.start(parentWidget());
     place();
     m_menu->show();
     m_menu->raise();
@@ -156,7 +157,7 @@ void FamilyMenu::openMenu() {
 void FamilyMenu::closeMenu() {
     m_openTimer.stop();
     m_closeTimer.stop();
-    watchAncestors(false);
+    m_ancestors.stop();
     if (m_menu)
         m_menu->hide();
 }
@@ -180,21 +181,6 @@ void FamilyMenu::place() {
     const int width = std::max(listWidth + scrollBar, 120) + 2 * edge;
     const int x = std::max(0, below.x() + shadow - width);
     m_menu->setGeometry(x, below.y() - shadow, width, shown + 2 * edge);
-}
-
-void FamilyMenu::watchAncestors(bool watch) {
-    for (const QPointer<QWidget>& w : std::as_const(m_watched))
-        if (w)
-            w->removeEventFilter(this);
-    m_watched.clear();
-    if (!watch)
-        return;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        w->installEventFilter(this);
-        m_watched.append(w);
-        if (w->isWindow())
-            break;
-    }
 }
 
 void FamilyMenu::pointerLeft() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/gui/AncestorWatch.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QPushButton>
@@ -66,7 +68,6 @@ protected:
 
 private:
     void place();
-    void watchAncestors(bool watch);
     void pointerLeft();
 
     QPointer<QFrame> m_menu;
@@ -75,7 +76,7 @@ private:
     QVBoxLayout* m_column;
     QList<FamilyEntry*> m_entries;
     QSet<QString> m_ticked;
-    QList<QPointer<QWidget>> m_watched;
+    AncestorWatch m_ancestors;
     QTimer m_openTimer;
     QTimer m_closeTimer;
 };

@@ -23,7 +23,7 @@ bool isInside(const QWidget* widget, const QWidget* ancestor) {
 
 } // namespace
 
-AutoCompleteBox::AutoCompleteBox(QWidget* parent) : QLineEdit(parent) {
+AutoCompleteBox::AutoCompleteBox(QWidget* parent) : QLineEdit(parent), m_ancestors(this) {
     m_frame = new PopupCard(this);
     m_frame->setObjectName(u"autoCompletePopup"_s);
     m_frame->hide();
@@ -58,7 +58,7 @@ AutoCompleteBox::AutoCompleteBox(QWidget* parent) : QLineEdit(parent) {
 }
 
 AutoCompleteBox::~AutoCompleteBox() {
-    watchAncestors(false);
+    m_ancestors.stop();
     if (m_appFilter)
         qApp->removeEventFilter(this);
     if (m_frame && m_frame->parentWidget() != this)
@@ -144,7 +144,7 @@ void AutoCompleteBox::updatePopup() {
     if (!show) {
         if (m_frame->isVisible())
             m_frame->hide();
-        watchAncestors(false);
+        m_ancestors.stop();
         if (m_appFilter) {
             qApp->removeEventFilter(this);
             m_appFilter = false;
@@ -164,7 +164,7 @@ void AutoCompleteBox::updatePopup() {
         m_list->scrollToTop();
     }
     m_frame->raise();
-    watchAncestors(true);
+    m_ancestors.start(this);
     if (!m_appFilter) {
         qApp->installEventFilter(this);
         m_appFilter = true;
@@ -194,21 +194,6 @@ void AutoCompleteBox::place() {
     if (at.x() + width > top->width())
         at.setX(std::max(-shadow, top->width() - width));
     m_frame->setGeometry(at.x(), at.y(), width, listHeight + 2 * edge);
-}
-
-void AutoCompleteBox::watchAncestors(bool watch) {
-    for (const QPointer<QWidget>& w : std::as_const(m_watched))
-        if (w)
-            w->removeEventFilter(this);
-    m_watched.clear();
-    if (!watch)
-        return;
-    for (QWidget* w = this; w; w = w->parentWidget()) {
-        w->installEventFilter(this);
-        m_watched.append(w);
-        if (w->isWindow())
-            break;
-    }
 }
 
 void AutoCompleteBox::choose(const QModelIndex& index) {
@@ -324,11 +309,11 @@ bool AutoCompleteBox::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (m_watched.contains(qobject_cast<QWidget*>(watched)) && isPopupVisible())
+        if (m_ancestors.watches(watched) && isPopupVisible())
             place();
         break;
     case QEvent::Hide:
-        if (m_watched.contains(qobject_cast<QWidget*>(watched)))
+        if (m_ancestors.watches(watched))
             hidePopup();
         break;
     default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/gui/AncestorWatch.h"
+
 #include <QLineEdit>
 #include <QListView>
 #include <QMargins>
@@ -75,13 +77,12 @@ private:
     void moveActive(int step);
     void updatePopup();
     void place();
-    void watchAncestors(bool watch);
 
     QPointer<QFrame> m_frame;
     QPointer<QListView> m_list;
     QPointer<QWidget> m_viewport; // compared only: events reach it while the list is going
     QPointer<QAbstractItemModel> m_model;
-    QList<QPointer<QWidget>> m_watched;
+    AncestorWatch m_ancestors;
     QMargins m_rowPadding{12, 5, 12, 5};
     int m_valueRole = Qt::DisplayRole;
     int m_rowHeight = 32;
