@@ -7,6 +7,7 @@
 #include "search/gui/SelectionTable.h"
 #include "ui/gui/AssetIcon.h"
 #include "ui/gui/Notifications.h"
+#include "ui/gui/PageParts.h"
 #include "ui/gui/Theme.h"
 
 #include <QApplication>
@@ -31,10 +32,7 @@ public:
 };
 
 QWidget* card(QWidget* parent) {
-    auto* card = new Card(parent);
-    card->setProperty("surface", u"card"_s);
-    card->setAttribute(Qt::WA_StyledBackground);
-    return card;
+    return styleAsCard(new Card(parent));
 }
 
 } // namespace
@@ -84,14 +82,8 @@ SearchPage::SearchPage(const CatalogueContext& catalogue, QWidget* parent)
                                  m_selectionCard);
     selection->addWidget(m_table);
 
-    auto* footer = new QWidget(m_selectionCard);
-    footer->setObjectName(u"tableFooter"_s);
-    footer->setStyleSheet(u"#tableFooter { background-color: #fafafa; border-bottom-left-radius: 8px;"
-                          " border-bottom-right-radius: 8px; }"_s);
-    footer->setAttribute(Qt::WA_StyledBackground);
-    auto* foot = new QHBoxLayout(footer);
-    foot->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
-    foot->setSpacing(theme::gapMedium);
+    QHBoxLayout* foot = nullptr;
+    QWidget* footer = makeTableFooter(m_selectionCard, foot);
     foot->addStretch();
     auto* label = new QLabel(u"Recherche"_s, footer);
     theme::setTextSize(label, theme::TextSize::Medium);

@@ -7,7 +7,10 @@
 using namespace Qt::StringLiterals;
 
 QWidget* makeCard(QWidget* parent) {
-    auto* card = new QWidget(parent);
+    return styleAsCard(new QWidget(parent));
+}
+
+QWidget* styleAsCard(QWidget* card) {
     card->setProperty("surface", u"card"_s);
     card->setAttribute(Qt::WA_StyledBackground);
     return card;

@@ -13,6 +13,8 @@ class QWidget;
 
 // A card: white, a light border, rounded corners (the "card" surface of the style sheet).
 QWidget* makeCard(QWidget* parent);
+// Gives a widget of the caller's own kind the card's surface; returns it.
+QWidget* styleAsCard(QWidget* card);
 
 // A table's footer bar: #fafafa with rounded bottom corners and 8 px of inner space on each
 // side; put its content into `row`.
