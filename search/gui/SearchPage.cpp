@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -120,11 +119,10 @@ SearchPage::SearchPage(const CatalogueContext& catalogue, QWidget* parent)
     takeCatalogue();
     showResults();
     arrange();
+    new WindowSizeWatcher(this, [this](QSize) { arrange(); });
 }
 
 SearchPage::~SearchPage() {
-    if (m_window)
-        m_window->removeEventFilter(this);
     // A quantity being typed commits while the page is whole, not while its parts go.
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
@@ -185,24 +183,6 @@ void SearchPage::runQuantitative() {
 
 void SearchPage::showResults() {
     m_results->setResults(m_mode, &m_qualitative, &m_bestKits);
-}
-
-void SearchPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (window() != m_window) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = window();
-        if (m_window != this)
-            m_window->installEventFilter(this);
-    }
-    arrange();
-}
-
-bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && event->type() == QEvent::Resize)
-        arrange();
-    return QWidget::eventFilter(watched, event);
 }
 
 void SearchPage::arrange() {

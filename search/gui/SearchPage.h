@@ -1,12 +1,11 @@
 #pragma once
 
 #include "catalogue/Records.h"
+#include "catalogue/Selection.h"
 #include "search/KitCombination.h"
 #include "search/QuantitativeSearch.h"
-#include "catalogue/Selection.h"
 #include "search/gui/SearchResults.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class ArticlePicker;
@@ -59,10 +58,6 @@ public:
     QWidget* resultsCard() const { return m_resultsCard; }
     bool isWide() const { return m_wide; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void takeCatalogue();
     void selectionChanged();
@@ -88,6 +83,5 @@ private:
     QWidget* m_selectionCard;
     QWidget* m_resultsCard;
     QBoxLayout* m_cards;
-    QPointer<QWidget> m_window;
     bool m_wide = false;
 };
