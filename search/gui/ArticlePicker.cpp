@@ -1,7 +1,6 @@
 #include "search/gui/ArticlePicker.h"
 
-#include "host/AssetKeys.h"
-#include "ui/gui/AssetIcon.h"
+#include "ui/gui/CheckMark.h"
 #include "ui/gui/Theme.h"
 
 #include <QPainter>
@@ -99,24 +98,10 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     const QRect content = row.adjusted(PaddingH, PaddingV, -PaddingH, -PaddingV);
 
-    // The check box: a 16 px rounded square, filled with the primary colour and ticked when
-    // the article is selected.
     const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
     const QRectF box(content.left() + 0.5, content.center().y() - CheckSize / 2.0 + 1, CheckSize - 1,
                      CheckSize - 1);
-    if (checked) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(theme::primary);
-        painter->drawRoundedRect(box, 4, 4);
-        const qreal ratio = painter->device()->devicePixelRatioF();
-        if (m_tick.isNull() || m_tick.devicePixelRatio() != ratio)
-            m_tick = assetPixmap(host::assetkeys::checkIcon, Qt::white, 12, ratio);
-        painter->drawPixmap(QPointF(box.center().x() - 6, box.center().y() - 6), m_tick);
-    } else {
-        painter->setPen(theme::border);
-        painter->setBrush(theme::surface);
-        painter->drawRoundedRect(box, 4, 4);
-    }
+    paintCheckBox(*painter, box, checked);
 
     painter->setPen(theme::text);
     painter->setFont(option.font);

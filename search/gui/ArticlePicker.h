@@ -1,9 +1,10 @@
 #pragma once
 
 #include "catalogue/Records.h"
-#include "search/Matching.h"
 #include "catalogue/Selection.h"
+#include "search/Matching.h"
 #include "ui/gui/AutoCompleteBox.h"
+#include "ui/gui/CheckMark.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -50,7 +51,7 @@ public:
     static constexpr int RowHeight = 32;
     static constexpr int PaddingH = 12;
     static constexpr int PaddingV = 5;
-    static constexpr int CheckSize = 16;
+    static constexpr int CheckSize = checkBoxSize;
     static constexpr int CheckGap = 8;
     static constexpr int CodeWidth = 100;
 
@@ -58,9 +59,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    mutable QPixmap m_tick;
 };
 
 // The article picker: the box with the placeholder "Rechercher" and a clear button, over the
