@@ -1,6 +1,7 @@
 #include "catalogue/RecordRows.h"
 
 #include "base/NumberText.h"
+#include "base/WhiteSpace.h"
 #include "catalogue/Threads.h"
 
 #include <QHash>
@@ -27,19 +28,14 @@ namespace {
 
 constexpr double kPriceFactor = 1.19;
 
-// Blanks and line ends: QChar::isSpace() but the next-line character U+0085, plus U+FEFF.
-bool isJsWhiteSpace(QChar c) {
-    return (c.isSpace() && c != QChar(0x85)) || c == QChar(0xFEFF);
-}
-
 // A text read as a number the way a script engine converts it: blanks around it ignored, the
 // empty text 0, decimal, exponent and 0x/0o/0b forms, Infinity; anything else NaN.
 double numberFromText(const QString& text) {
     qsizetype b = 0;
     qsizetype e = text.size();
-    while (b < e && isJsWhiteSpace(text.at(b)))
+    while (b < e && isWhiteSpace(text.at(b).unicode()))
         ++b;
-    while (e > b && isJsWhiteSpace(text.at(e - 1)))
+    while (e > b && isWhiteSpace(text.at(e - 1).unicode()))
         --e;
     const QStringView s = QStringView(text).mid(b, e - b);
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
