@@ -9,6 +9,7 @@
 #include "documents/ObjectUrls.h"
 #include "host/gui/Windows.h"
 #include "tests/documents/gui/PdfReadBack.h"
+#include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
 #include "ui/gui/SortableTableView.h"
 #include "ui/gui/Theme.h"
@@ -25,6 +26,7 @@ using namespace Qt::StringLiterals;
 using testsupport::kit;
 using testsupport::kitCodes;
 using testsupport::line;
+using testsupport::screenshotPath;
 
 namespace {
 
@@ -45,10 +47,6 @@ QJsonArray smallCatalogue() {
     };
 }
 
-QString screenshotPath(const QString& name) {
-    return QStringLiteral(LUMBRA_BUILD_DIR "/screenshots/") + name;
-}
-
 } // namespace
 
 class TestKitsPage : public QObject {
@@ -57,10 +55,7 @@ class TestKitsPage : public QObject {
     testsupport::CatalogueFixture fixture;
     std::unique_ptr<AppRoot> root;
 
-    KitsPage* page() const {
-        RouterView* view = root ? root->routerView() : nullptr;
-        return view ? qobject_cast<KitsPage*>(view->page()) : nullptr;
-    }
+    KitsPage* page() const { return testsupport::routedPage<KitsPage>(root.get()); }
     SortableTableView* table() const { return page()->kitsTable(); }
     FamilyMenu* menu() const { return page()->familyMenu(); }
 
@@ -145,7 +140,6 @@ class TestKitsPage : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QDir().mkpath(screenshotPath({}));
         // The export opens the viewer window as the program does.
         host::registerWindowServices(host::Channel::instance());
         host::setInterfaceFactory(makeInterfaceRoot);
@@ -155,12 +149,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.createDatabase(), QString());
         QCOMPARE(fixture.replace(smallCatalogue()), QString());
         QCOMPARE(fixture.exec(u"UPDATE kits SET family = NULL WHERE id = 'K3';"_s), QString());
-        root = std::make_unique<AppRoot>(u"/"_s);
-        root->resize(1280, 900);
-        root->show();
-        root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        QTRY_VERIFY(page());
+        testsupport::openWindow<KitsPage>(root, u"/"_s);
     }
     void cleanup() {
         root.reset();

@@ -9,6 +9,7 @@
 #include "host/gui/Windows.h"
 #include "search/gui/ResultPanels.h"
 #include "search/gui/SearchPage.h"
+#include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/DesktopStandIns.h"
 #include "ui/gui/AssetIcon.h"
@@ -34,6 +35,7 @@
 using namespace Qt::StringLiterals;
 using testsupport::kit;
 using testsupport::line;
+using testsupport::screenshotPath;
 
 namespace {
 
@@ -49,10 +51,6 @@ QJsonArray catalogue() {
     };
 }
 
-QString screenshotPath(const QString& name) {
-    return QStringLiteral(LUMBRA_BUILD_DIR "/screenshots/") + name;
-}
-
 } // namespace
 
 class TestOrderFormDialog : public QObject {
@@ -62,10 +60,7 @@ class TestOrderFormDialog : public QObject {
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<testsupport::DesktopStandIns> desktop;
 
-    SearchPage* page() const {
-        RouterView* view = root ? root->routerView() : nullptr;
-        return view ? qobject_cast<SearchPage*>(view->page()) : nullptr;
-    }
+    SearchPage* page() const { return testsupport::routedPage<SearchPage>(root.get()); }
     const Item& article(const QString& code) const {
         const ItemList& items = page()->items();
         return *std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.id == code; });
@@ -137,18 +132,12 @@ private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(fixture.createDatabase(), QString());
         QCOMPARE(fixture.replace(catalogue()), QString());
-        QDir().mkpath(screenshotPath({}));
         host::registerHostServices(host::Channel::instance());
     }
 
     void init() {
         desktop = std::make_unique<testsupport::DesktopStandIns>();
-        root = std::make_unique<AppRoot>(u"/search"_s);
-        root->resize(1280, 900);
-        root->show();
-        root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        QTRY_VERIFY(page());
+        testsupport::openWindow<SearchPage>(root, u"/search"_s);
     }
     void cleanup() {
         root.reset();

@@ -7,6 +7,7 @@
 #include "host/DocumentFolder.h"
 #include "host/Services.h"
 #include "host/gui/Windows.h"
+#include "tests/support/AppWindow.h"
 #include "ui/gui/Notifications.h"
 
 #include "../../app/gui/FrameFixture.h"
@@ -50,9 +51,7 @@ host::HostWindow* viewer() {
 // The page that the viewer window shows once its catalogue is there, else null.
 PdfViewPage* viewerPage() {
     host::HostWindow* window = viewer();
-    auto* root = window ? qobject_cast<AppRoot*>(window->root()) : nullptr;
-    RouterView* view = root ? root->routerView() : nullptr;
-    return view ? qobject_cast<PdfViewPage*>(view->page()) : nullptr;
+    return testsupport::routedPage<PdfViewPage>(window ? qobject_cast<AppRoot*>(window->root()) : nullptr);
 }
 
 QString firstPageText(PdfViewPage* page) {

@@ -8,6 +8,7 @@
 #include "search/gui/ResultPanels.h"
 #include "search/gui/SearchPage.h"
 #include "search/gui/SelectionTable.h"
+#include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
 #include "ui/gui/CollapsiblePanel.h"
 #include "ui/gui/ModalButton.h"
@@ -28,6 +29,7 @@
 using namespace Qt::StringLiterals;
 using testsupport::kit;
 using testsupport::line;
+using testsupport::screenshotPath;
 
 namespace {
 
@@ -99,10 +101,6 @@ QStringList cutTexts(const SortableTableView* view, int wrapColumn = -1, int eli
     return cut;
 }
 
-QString screenshotPath(const QString& name) {
-    return QStringLiteral(LUMBRA_BUILD_DIR "/screenshots/") + name;
-}
-
 } // namespace
 
 class TestSearchPage : public QObject {
@@ -111,10 +109,7 @@ class TestSearchPage : public QObject {
     testsupport::CatalogueFixture fixture;
     std::unique_ptr<AppRoot> root;
 
-    SearchPage* page() const {
-        RouterView* view = root ? root->routerView() : nullptr;
-        return view ? qobject_cast<SearchPage*>(view->page()) : nullptr;
-    }
+    SearchPage* page() const { return testsupport::routedPage<SearchPage>(root.get()); }
     ArticlePicker* picker() const { return page()->picker(); }
     QListView* list() const { return picker()->listView(); }
 
@@ -196,17 +191,9 @@ private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(fixture.createDatabase(), QString());
         QCOMPARE(fixture.replace(smallCatalogue()), QString());
-        QDir().mkpath(screenshotPath({}));
     }
 
-    void init() {
-        root = std::make_unique<AppRoot>(u"/search"_s);
-        root->resize(1280, 900);
-        root->show();
-        root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        QTRY_VERIFY(page());
-    }
+    void init() { testsupport::openWindow<SearchPage>(root, u"/search"_s); }
     void cleanup() { root.reset(); }
 
     void modelsPassTheTester() {
