@@ -72,14 +72,7 @@ QLineEdit* makeSearchField(QWidget* parent, QLayout* into) {
 
 KitsPage::KitsPage(const CatalogueContext& catalogue, QWidget* parent)
     : QWidget(parent), m_catalogue(catalogue) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme::gapLarge);
-
-    auto* title = new QLabel(u"Composition des Kits"_s, this);
-    theme::setTextSize(title, theme::TextSize::Title);
-    theme::setWeight(title, theme::Weight::Semibold);
-    column->addWidget(title);
+    QVBoxLayout* column = makePageColumn(this, u"Composition des Kits"_s);
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(theme::gapLarge);

@@ -6,6 +6,7 @@
 #include "catalogue/CreatedAt.h"
 #include "catalogue/LastUpdate.h"
 #include "host/Channel.h"
+#include "ui/gui/PageParts.h"
 #include "ui/gui/Theme.h"
 
 #include <QLabel>
@@ -29,14 +30,7 @@ QString boldLine(const QString& label, const QString& value) {
 UpdatePage::UpdatePage(const CatalogueContext& catalogue, QWidget* parent)
     : QWidget(parent), m_catalogue(&catalogue), m_serverDateText(u"-"_s) {
     setObjectName(u"updatePage"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(theme::gapLarge);
-
-    auto* title = new QLabel(u"Mise à jour"_s, this);
-    theme::setTextSize(title, theme::TextSize::Title);
-    theme::setWeight(title, theme::Weight::Semibold);
-    column->addWidget(title);
+    QVBoxLayout* column = makePageColumn(this, u"Mise à jour"_s);
 
     auto* body = new QVBoxLayout;
     body->setSpacing(theme::gapLarge);

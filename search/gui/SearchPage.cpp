@@ -38,14 +38,7 @@ QWidget* card(QWidget* parent) {
 
 SearchPage::SearchPage(const CatalogueContext& catalogue, QWidget* parent)
     : QWidget(parent), m_catalogue(catalogue) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(theme::gapLarge);
-
-    auto* title = new QLabel(u"Recherche Kits"_s, this);
-    theme::setTextSize(title, theme::TextSize::Title);
-    theme::setWeight(title, theme::Weight::Semibold);
-    layout->addWidget(title);
+    QVBoxLayout* layout = makePageColumn(this, u"Recherche Kits"_s);
 
     m_cards = new QBoxLayout(QBoxLayout::TopToBottom);
     m_cards->setSpacing(theme::gapLarge);

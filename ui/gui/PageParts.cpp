@@ -1,10 +1,24 @@
 #include "ui/gui/PageParts.h"
 
+#include "ui/gui/Theme.h"
+
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
+
+QVBoxLayout* makePageColumn(QWidget* page, const QString& title) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme::gapLarge);
+    auto* heading = new QLabel(title, page);
+    theme::setTextSize(heading, theme::TextSize::Title);
+    theme::setWeight(heading, theme::Weight::Semibold);
+    column->addWidget(heading);
+    return column;
+}
 
 QWidget* makeCard(QWidget* parent) {
     return styleAsCard(new QWidget(parent));

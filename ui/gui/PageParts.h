@@ -7,9 +7,14 @@
 #include <functional>
 
 class QHBoxLayout;
+class QString;
+class QVBoxLayout;
 class QWidget;
 
 // Pieces that the pages share.
+
+// A page's column: no outer margins, 16 px between its parts, and first the page's title.
+QVBoxLayout* makePageColumn(QWidget* page, const QString& title);
 
 // A card: white, a light border, rounded corners (the "card" surface of the style sheet).
 QWidget* makeCard(QWidget* parent);
