@@ -7,6 +7,7 @@
 // - memory: a process of its own (this program again) that only loads both lists, as the program
 //   does at start: its peak resident size and what the two lists keep, beside the file's size.
 
+#include "Loads.h"
 #include "catalogue/Database.h"
 #include "catalogue/ReplaceBatch.h"
 #include "tests/support/CatalogueFixture.h"
@@ -15,11 +16,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -197,28 +195,6 @@ double referenceRead(const QString& path) {
     return bytes > 0 ? seconds : 0;
 }
 
-// The future's result as soon as it is there: a loop woken by the future itself, where polling
-// would add up to its interval to every figure.
-template <typename T> T await(QFuture<T> future) {
-    QEventLoop loop;
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(120000, &loop, [] { qFatal("the operation did not finish in time"); });
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-    return future.result();
-}
-
-template <typename T> double timed(const std::function<QFuture<T>()>& start) {
-    QElapsedTimer timer;
-    timer.start();
-    const auto result = await(start());
-    if (!result)
-        qFatal("operation failed: %s", qPrintable(result.error()));
-    return timer.nsecsElapsed() / 1e9;
-}
-
 void report(const char* what, double seconds, const char* reference, double refSeconds, const char* target) {
     std::printf("%-44s %8.3f s   %-38s %8.3f s   ratio %5.2f   %s\n", what, seconds, reference, refSeconds,
                 seconds / refSeconds, target);
@@ -243,8 +219,8 @@ int loadsOnly() {
     host::registerDocumentFolder(channel);
     host::registerSqlBridge(channel);
     const qint64 base = statusBytes("VmRSS");
-    const auto kits = await(loadKits());
-    const auto items = await(loadItems());
+    const auto kits = bench::await(loadKits());
+    const auto items = bench::await(loadItems());
     if (!kits || !items)
         qFatal("load failed");
     malloc_trim(0); // what the loads freed goes back, so that the resident size is what they keep
@@ -276,7 +252,7 @@ int main(int argc, char* argv[]) {
     const QString fullStart = fixture.home() + u"/full-start.db"_s;
     if (!fixture.createDatabase().isEmpty() || !QFile::copy(fixture.databasePath(), emptyStart))
         qFatal("schema");
-    timed<std::expected<ExecuteResult, QString>>([&] { return replaceCatalogue(g.kits); });
+    bench::timed<std::expected<ExecuteResult, QString>>([&] { return replaceCatalogue(g.kits); });
     if (!QFile::copy(fixture.databasePath(), fullStart))
         qFatal("copy");
 
@@ -284,7 +260,7 @@ int main(int argc, char* argv[]) {
     // the load of other programs weighs on both alike.
     auto replaceFrom = [&](const QString& start) {
         copyFile(start, fixture.databasePath());
-        return timed<std::expected<ExecuteResult, QString>>([&] { return replaceCatalogue(g.kits); });
+        return bench::timed<std::expected<ExecuteResult, QString>>([&] { return replaceCatalogue(g.kits); });
     };
     double replaceEmpty = 1e300, refEmpty = 1e300, replaceFull = 1e300, refFull = 1e300;
     for (int i = 0; i < kRuns; ++i) {
@@ -299,16 +275,15 @@ int main(int argc, char* argv[]) {
     double kitsSeconds = 0;
     double itemsSeconds = 0;
     const double loads = best([&] {
-        const double k = timed<std::expected<KitList, QString>>(loadKits);
-        const double i = timed<std::expected<ItemList, QString>>(loadItems);
-        if (kitsSeconds == 0 || k + i < kitsSeconds + itemsSeconds) {
-            kitsSeconds = k;
-            itemsSeconds = i;
+        const bench::LoadSeconds run = bench::timeLoads();
+        if (kitsSeconds == 0 || run.both() < kitsSeconds + itemsSeconds) {
+            kitsSeconds = run.kits;
+            itemsSeconds = run.items;
         }
-        return k + i;
+        return run.both();
     });
-    const auto kits = await(loadKits());
-    const auto items = await(loadItems());
+    const auto kits = bench::await(loadKits());
+    const auto items = bench::await(loadItems());
     std::printf("loaded back: %lld kits, %lld articles\n\n", qlonglong(kits->size()),
                 qlonglong(items->size()));
 
