@@ -148,7 +148,9 @@ struct RowColumns {
                 missing.append(name.toString());
             Column column{given.value(u"values").toArray(), {}};
             column.index.reserve(size_t(out.rows));
-            for (const QJsonValue& at : given.value(u"index").toArray()) {
+            // Const, so that reading does not copy the array that the reply shares.
+            const QJsonArray index = given.value(u"index").toArray();
+            for (const QJsonValue& at : index) {
                 const qsizetype i = at.toInteger(-1);
                 whole = whole && i >= 0 && i < column.values.size();
                 column.index.push_back(i);
