@@ -20,11 +20,12 @@ template <typename F> double milliseconds(F&& f) {
 struct Figures {
     double median = 0;
     double worst = 0;
+    double p90 = 0; // the 90th percentile
 };
 
 inline Figures summarise(QList<double> times) {
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    return {times[times.size() / 2], times.back(), times[(times.size() * 9) / 10]};
 }
 
 // The median and worst of `rounds` runs of f.

@@ -1,8 +1,9 @@
 // The kits page on the generated catalogue (10,000 kits, 100,000 kit lines): one filterKits run
 // for a code query, a one-word and a two-word name query, beside one pass that only reads every
-// name; one keystroke through the page (the filter, the table and the count brought up to date
-// and drawn); and a click on a title of the kits table re-sorting the 10,000 kits by
-// "Désignation" and by "Prix", beside a bare stable sort of the same keys.
+// name; keystrokes through the page (the filter, the table and the count brought up to date and
+// drawn), in catalogue order and sorted, beside the filter alone on the same queries; and a click
+// on a title of the kits table re-sorting the 10,000 kits by "Désignation" and by "Prix", beside a
+// bare stable sort of the same keys.
 
 #include "CatalogueGenerator.h"
 #include "PageWindow.h"
@@ -100,32 +101,57 @@ int main(int argc, char** argv) {
     field->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
 
-    // Typing a query a key at a time and taking it back to the empty box (all 10,000 kits).
+    // Typing a query a key at a time and taking it back to the empty box (all 10,000 kits), with
+    // the table in catalogue order and sorted by "Désignation"; beside it, the same queries through
+    // the filter alone.
+    SortableTableView* table = page->kitsTable();
     const QString typed = u"raccord cuivre"_s;
-    QList<double> keystrokes;
-    for (int round = 0; round < 4; ++round) {
-        for (QChar c : typed)
-            keystrokes.append(milliseconds([&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(field, &press);
-                QCoreApplication::processEvents();
-            }));
-        for (qsizetype i = 0; i < typed.size(); ++i)
-            keystrokes.append(milliseconds([&] {
-                QTest::keyClick(field, Qt::Key_Backspace);
-                QCoreApplication::processEvents();
-            }));
-    }
+    constexpr int rounds = 10;
+    const auto typeAndErase = [&] {
+        QList<double> keystrokes;
+        for (int round = 0; round < rounds; ++round) {
+            for (QChar c : typed)
+                keystrokes.append(milliseconds([&] {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(field, &press);
+                    QCoreApplication::processEvents();
+                }));
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                keystrokes.append(milliseconds([&] {
+                    QTest::keyClick(field, Qt::Key_Backspace);
+                    QCoreApplication::processEvents();
+                }));
+        }
+        return keystrokes;
+    };
+    const QList<double> unsorted = typeAndErase();
+    table->sortHeader()->setSort(KitListModel::NameColumn);
+    QCoreApplication::processEvents();
+    const QList<double> sorted = typeAndErase();
+    table->sortHeader()->setSort(-1);
+    QCoreApplication::processEvents();
     if (page->filteredKits().size() != kits.size()) {
         std::printf("the table did not come back to every kit\n");
         return 1;
     }
-    const bench::Figures key = bench::summarise(keystrokes);
-    std::printf("keystroke through the page: median %.2f ms, worst %.2f ms (target below 10 ms)\n",
-                key.median, key.worst);
+    QList<double> filtering;
+    KitFilterResult kept;
+    for (int round = 0; round < rounds; ++round)
+        for (qsizetype n = 0; n <= typed.size(); ++n) {
+            const QString query = typed.left(n);
+            filtering.append(milliseconds([&] { kept = index.filter(query, {}); }));
+        }
+    const auto print = [](const char* what, const bench::Figures& f) {
+        std::printf("  %-34s median %6.2f ms, 90th percentile %6.2f ms, worst %6.2f ms\n", what, f.median,
+                    f.p90, f.worst);
+    };
+    std::printf("keystroke through the page, %lld keystrokes each (target: every one below 10 ms):\n",
+                qlonglong(unsorted.size()));
+    print("in catalogue order:", bench::summarise(unsorted));
+    print("sorted by \"Désignation\":", bench::summarise(sorted));
+    print("reference, the filter alone:", bench::summarise(filtering));
 
     // A click on a title: none -> ascending; the third click goes back to none.
-    SortableTableView* table = page->kitsTable();
     SortHeader* header = table->sortHeader();
     const auto click = [&](int column) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},

@@ -617,13 +617,24 @@ int SortableTableView::widestText(int column) const {
     semibold.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(semibold);
     const qreal widestChar = metrics.maxWidth();
+    // A filtered table shows the same texts again and again: each is measured once per font.
+    const int rows = model->rowCount();
+    if (m_advanceFont != semibold || m_advances.size() > 4 * qsizetype(rows) + 1024) {
+        m_advances.clear();
+        m_advanceFont = semibold;
+    }
+    const auto advance = [&](const QString& text) {
+        auto it = m_advances.constFind(text);
+        if (it == m_advances.cend())
+            it = m_advances.insert(text, metrics.horizontalAdvance(text));
+        return *it;
+    };
     // Numbers: only the texts of the greatest and the least value (and any not finite) can be
     // the widest. Texts: every one that could be wider than the widest found so far.
     QList<int> measured;
     int greatest = -1, least = -1;
     double high = 0, low = 0;
     qreal widest = 0;
-    const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
         const QModelIndex index = model->index(r, column);
         const QVariant value = index.data(SortRole);
@@ -646,13 +657,13 @@ int SortableTableView::widestText(int column) const {
         }
         const QString text = index.data().toString();
         if (text.size() * widestChar > widest)
-            widest = std::max(widest, metrics.horizontalAdvance(text));
+            widest = std::max(widest, advance(text));
     }
     for (int r : {greatest, least})
         if (r >= 0)
             measured.append(r);
     for (int r : std::as_const(measured))
-        widest = std::max(widest, metrics.horizontalAdvance(model->index(r, column).data().toString()));
+        widest = std::max(widest, advance(model->index(r, column).data().toString()));
     return widest == 0 ? 0 : int(std::ceil(widest)) + 2 * CellPadding;
 }
 

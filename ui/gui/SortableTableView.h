@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QHeaderView>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -209,4 +211,7 @@ private:
     int m_hoverRow = -1;
     bool m_fittingRows = false;
     int m_wrapLeast = 0; // the wrap column's least width
+    // widestText's measures, by text, in this font.
+    mutable QFont m_advanceFont;
+    mutable QHash<QString, qreal> m_advances;
 };
