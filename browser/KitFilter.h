@@ -31,6 +31,8 @@ public:
     bool isEmpty() const { return m_kits.empty(); }
     const KitPtr& kit(qsizetype i) const;
     KitList kits() const;
+    // Their positions in the kit list, ascending.
+    const std::vector<int>& positions() const { return m_kits; }
 
     // The article codes that matched in the lines examined, each once, in the order first found;
     // at most `max` of them when max >= 0.

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 KitListModel::KitListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void KitListModel::setKits(KitFilterResult kits) {
+void KitListModel::setKits(KitList kits) {
     beginResetModel();
     m_kits = std::move(kits);
     endResetModel();
@@ -24,7 +24,7 @@ int KitListModel::columnCount(const QModelIndex& parent) const {
 QVariant KitListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Kit& kit = *m_kits.kit(index.row());
+    const Kit& kit = *m_kits.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:

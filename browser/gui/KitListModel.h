@@ -1,10 +1,11 @@
 #pragma once
 
-#include "browser/KitFilter.h"
+#include "catalogue/Records.h"
 
 #include <QAbstractTableModel>
 
-// The rows of the kits table, one per kit of a filter result in its order: "Code", "Désignation" (its
+// The rows of the kits table, one per kit of the list in its order (the page's filter hides rows in
+// the view, so that the rows stay as they are from one keystroke to the next): "Code", "Désignation" (its
 // tooltip the whole name), "Prix" (PriceCell, right-aligned) and "New" (the text New for a new
 // kit, shown as a tag). Sorting: codes and names by the user's collation, prices by value, new
 // kits before the others.
@@ -15,8 +16,8 @@ public:
 
     explicit KitListModel(QObject* parent = nullptr);
 
-    void setKits(KitFilterResult kits);
-    const KitPtr& kit(int row) const { return m_kits.kit(row); }
+    void setKits(KitList kits);
+    const KitPtr& kit(int row) const { return m_kits.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -24,5 +25,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    KitFilterResult m_kits;
+    KitList m_kits;
 };

@@ -163,6 +163,7 @@ KitsPage::KitsPage(const CatalogueContext& catalogue, QWidget* parent)
 void KitsPage::takeKits() {
     m_index = KitSearchIndex(m_catalogue.kits());
     m_families->setNames(familyMenuNames(m_index.kits()));
+    m_model->setKits(m_index.kits());
     runFilter();
 }
 
@@ -175,7 +176,7 @@ void KitsPage::toggleFamily(const QString& name) {
 
 void KitsPage::runFilter() {
     m_result = m_index.filter(m_query, m_ticked);
-    m_model->setKits(m_result);
+    m_table->sortProxy()->setRowFilter(m_result.positions());
     m_table->viewport()->setCursor(m_result.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_count->setText(QString::number(m_result.size()) + u" Kit(s)"_s);
     m_items->refreshHighlight();

@@ -16,6 +16,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <optional>
 
@@ -82,11 +83,34 @@ int compareKeys(const SortKey& a, const SortKey& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Calls `changed` whenever the model's rows, columns, texts or sort values change.
+QList<QMetaObject::Connection> connectRowChanges(QAbstractItemModel* model, QObject* context,
+                                                 const std::function<void()>& changed) {
+    return {
+        QObject::connect(model, &QAbstractItemModel::modelReset, context, changed),
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, context, changed),
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, context, changed),
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, changed),
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, context, changed),
+        QObject::connect(model, &QAbstractItemModel::columnsInserted, context, changed),
+        QObject::connect(model, &QAbstractItemModel::columnsRemoved, context, changed),
+        QObject::connect(model, &QAbstractItemModel::columnsMoved, context, changed),
+        QObject::connect(model, &QAbstractItemModel::dataChanged, context,
+                         [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                             if (roles.isEmpty() || roles.contains(SortRole) ||
+                                 roles.contains(Qt::DisplayRole))
+                                 changed();
+                         }),
+    };
+}
+
 } // namespace
 
 struct StableSortProxy::Keys {
     int column = -1;
-    std::vector<SortKey> rows;
+    // Each source row's place among all of them, equal values at one place: a sort of some of
+    // the rows (a filter's) compares numbers only.
+    std::vector<int> rank;
 };
 
 StableSortProxy::StableSortProxy(QObject* parent) : QSortFilterProxyModel(parent) {
@@ -100,27 +124,52 @@ void StableSortProxy::setSourceModel(QAbstractItemModel* model) {
         disconnect(c);
     m_sourceConnections.clear();
     dropKeys();
+    m_filtered = false;
+    m_shown.clear();
     // Connected before the proxy's own handlers, so that the keys are gone when it sorts the
-    // changed rows.
+    // changed rows, and a reset's new rows all show.
     if (model) {
-        const auto drop = [this] { dropKeys(); };
-        m_sourceConnections = {
-            connect(model, &QAbstractItemModel::modelReset, this, drop),
-            connect(model, &QAbstractItemModel::layoutChanged, this, drop),
-            connect(model, &QAbstractItemModel::rowsInserted, this, drop),
-            connect(model, &QAbstractItemModel::rowsRemoved, this, drop),
-            connect(model, &QAbstractItemModel::rowsMoved, this, drop),
-            connect(model, &QAbstractItemModel::columnsInserted, this, drop),
-            connect(model, &QAbstractItemModel::columnsRemoved, this, drop),
-            connect(model, &QAbstractItemModel::columnsMoved, this, drop),
-            connect(model, &QAbstractItemModel::dataChanged, this,
-                    [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                        if (roles.isEmpty() || roles.contains(SortRole) || roles.contains(Qt::DisplayRole))
-                            dropKeys();
-                    }),
-        };
+        m_sourceConnections = connectRowChanges(model, this, [this] { dropKeys(); });
+        m_sourceConnections.append(connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_filtered = false;
+            m_shown.clear();
+        }));
     }
     QSortFilterProxyModel::setSourceModel(model);
+    // After the proxy has taken the change: row numbers moved under the filter.
+    if (model) {
+        const auto clear = [this] { clearRowFilter(); };
+        m_sourceConnections.append({
+            connect(model, &QAbstractItemModel::rowsInserted, this, clear),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, clear),
+            connect(model, &QAbstractItemModel::rowsMoved, this, clear),
+            connect(model, &QAbstractItemModel::layoutChanged, this, clear),
+        });
+    }
+}
+
+void StableSortProxy::setRowFilter(const std::vector<int>& sourceRows) {
+    const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+    beginResetModel();
+    m_filtered = true;
+    m_shown.assign(size_t(rows), false);
+    for (int r : sourceRows)
+        if (r >= 0 && r < rows)
+            m_shown[size_t(r)] = true;
+    endResetModel();
+}
+
+void StableSortProxy::clearRowFilter() {
+    if (!m_filtered)
+        return;
+    beginResetModel();
+    m_filtered = false;
+    m_shown.clear();
+    endResetModel();
+}
+
+bool StableSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    return sourceParent.isValid() || isSourceRowShown(sourceRow);
 }
 
 void StableSortProxy::dropKeys() {
@@ -129,15 +178,27 @@ void StableSortProxy::dropKeys() {
 
 const StableSortProxy::Keys& StableSortProxy::keys(int column, int row) const {
     // Rebuilt for another column, or when a source that did not tell of its new rows has them.
-    if (!m_keys || m_keys->column != column || size_t(row) >= m_keys->rows.size()) {
+    if (!m_keys || m_keys->column != column || size_t(row) >= m_keys->rank.size()) {
         const QAbstractItemModel* model = sourceModel();
         const int rows = model ? model->rowCount() : 0;
-        auto keys = std::make_unique<Keys>();
-        keys->column = column;
-        keys->rows.reserve(size_t(rows));
+        std::vector<SortKey> values;
+        values.reserve(size_t(rows));
         const QCollator collator = textCollator();
         for (int r = 0; r < rows; ++r)
-            keys->rows.push_back(sortKey(sortValue(model->index(r, column)), collator));
+            values.push_back(sortKey(sortValue(model->index(r, column)), collator));
+        std::vector<int> order(static_cast<size_t>(rows));
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return compareKeys(values[size_t(a)], values[size_t(b)]) < 0; });
+        auto keys = std::make_unique<Keys>();
+        keys->column = column;
+        keys->rank.resize(size_t(rows));
+        int place = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && compareKeys(values[size_t(order[i - 1])], values[size_t(order[i])]) != 0)
+                ++place;
+            keys->rank[size_t(order[i])] = place;
+        }
         m_keys = std::move(keys);
     }
     return *m_keys;
@@ -150,9 +211,9 @@ int StableSortProxy::compareValues(const QVariant& a, const QVariant& b) {
 
 bool StableSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     const Keys& all = keys(left.column(), std::max(left.row(), right.row()));
-    const int c = compareKeys(all.rows[size_t(left.row())], all.rows[size_t(right.row())]);
-    if (c != 0)
-        return c < 0;
+    const int a = all.rank[size_t(left.row())], b = all.rank[size_t(right.row())];
+    if (a != b)
+        return a < b;
     // Equal rows keep their source order whichever the direction: a descending sort calls
     // lessThan(right, left), so the tie-break turns round with it.
     return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
@@ -496,6 +557,13 @@ SortableTableView::SortableTableView(QWidget* parent)
 }
 
 void SortableTableView::setSourceModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& c : std::as_const(m_sourceConnections))
+        disconnect(c);
+    m_sourceConnections.clear();
+    m_measured.clear();
+    // Before the proxy's own, so that the columns are fitted to what the rows hold now.
+    if (model)
+        m_sourceConnections = connectRowChanges(model, this, [this] { m_measured.clear(); });
     m_proxy->setSourceModel(model);
     applyColumns();
     rowsChanged();
@@ -617,53 +685,71 @@ int SortableTableView::widestText(int column) const {
     semibold.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(semibold);
     const qreal widestChar = metrics.maxWidth();
-    // A filtered table shows the same texts again and again: each is measured once per font.
-    const int rows = model->rowCount();
-    if (m_advanceFont != semibold || m_advances.size() > 4 * qsizetype(rows) + 1024) {
-        m_advances.clear();
-        m_advanceFont = semibold;
+    if (m_measureFont != semibold) {
+        m_measured.clear();
+        m_measureFont = semibold;
     }
-    const auto advance = [&](const QString& text) {
-        auto it = m_advances.constFind(text);
-        if (it == m_advances.cend())
-            it = m_advances.insert(text, metrics.horizontalAdvance(text));
-        return *it;
+    const int rows = model->rowCount();
+    std::vector<MeasuredRow>& measures = m_measured[column];
+    if (measures.size() != size_t(rows))
+        measures.assign(size_t(rows), {});
+    const auto advance = [&](int r) {
+        MeasuredRow& row = measures[size_t(r)];
+        if (row.advance < 0)
+            row.advance = metrics.horizontalAdvance(model->index(r, column).data().toString());
+        return row.advance;
     };
     // Numbers: only the texts of the greatest and the least value (and any not finite) can be
-    // the widest. Texts: every one that could be wider than the widest found so far.
+    // the widest. Texts: every one that could be wider than the widest found so far. Only the
+    // rows shown count.
     QList<int> measured;
     int greatest = -1, least = -1;
     double high = 0, low = 0;
     qreal widest = 0;
     for (int r = 0; r < rows; ++r) {
-        const QModelIndex index = model->index(r, column);
-        const QVariant value = index.data(SortRole);
-        if (isNumber(value)) {
-            const double x = value.toDouble();
-            if (!std::isfinite(x)) {
-                if (measured.size() < 3)
-                    measured.append(r);
-            } else if (greatest < 0) {
-                greatest = least = r;
-                high = low = x;
-            } else if (x > high) {
-                greatest = r;
-                high = x;
-            } else if (x < low) {
-                least = r;
-                low = x;
-            }
+        if (!m_proxy->isSourceRowShown(r))
             continue;
+        MeasuredRow& row = measures[size_t(r)];
+        if (row.kind == MeasuredRow::Unread) {
+            const QModelIndex index = model->index(r, column);
+            const QVariant value = index.data(SortRole);
+            if (isNumber(value)) {
+                row.number = value.toDouble();
+                row.kind = std::isfinite(row.number) ? MeasuredRow::Number : MeasuredRow::NotFinite;
+            } else {
+                row.length = int(index.data().toString().size());
+                row.kind = MeasuredRow::Text;
+            }
         }
-        const QString text = index.data().toString();
-        if (text.size() * widestChar > widest)
-            widest = std::max(widest, advance(text));
+        switch (row.kind) {
+        case MeasuredRow::NotFinite:
+            if (measured.size() < 3)
+                measured.append(r);
+            break;
+        case MeasuredRow::Number:
+            if (greatest < 0) {
+                greatest = least = r;
+                high = low = row.number;
+            } else if (row.number > high) {
+                greatest = r;
+                high = row.number;
+            } else if (row.number < low) {
+                least = r;
+                low = row.number;
+            }
+            break;
+        case MeasuredRow::Text:
+        case MeasuredRow::Unread:
+            if (row.length * widestChar > widest)
+                widest = std::max(widest, advance(r));
+            break;
+        }
     }
     for (int r : {greatest, least})
         if (r >= 0)
             measured.append(r);
     for (int r : std::as_const(measured))
-        widest = std::max(widest, advance(model->index(r, column).data().toString()));
+        widest = std::max(widest, advance(r));
     return widest == 0 ? 0 : int(std::ceil(widest)) + 2 * CellPadding;
 }
 

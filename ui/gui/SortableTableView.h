@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include <memory>
+#include <vector>
 
 // The pieces of every table of the interface that draws only the rows in view (ItemsTable, the
 // kits table, the selection table, the results' kits tables):
@@ -28,7 +29,9 @@
 //   acts as a click.
 // - StableSortProxy: sorts by SortRole (or the displayed text); numbers numerically, texts
 //   by compareText (the user's collation); rows that compare equal keep their source order
-//   in both directions; the sort stays in force when the source rows change.
+//   in both directions; the sort stays in force when the source rows change. setRowFilter
+//   shows only some source rows: a filter that changes at each keystroke keeps the source, and
+//   what was read from its rows, as they are.
 //
 // Source model contract:
 // - Qt::DisplayRole: the cell's text as shown (amounts already through formatAmount).
@@ -58,13 +61,24 @@ public:
     // Negative, zero or positive as a sorts before, equal to, or after b (rules above).
     static int compareValues(const QVariant& a, const QVariant& b);
 
+    // Shows only these source rows (in the sort's order, or the source's), as a reset. Every
+    // row shows again after clearRowFilter, and when the source rows change: the numbers
+    // would name other rows.
+    void setRowFilter(const std::vector<int>& sourceRows);
+    void clearRowFilter();
+    bool hasRowFilter() const { return m_filtered; }
+    bool isSourceRowShown(int sourceRow) const {
+        return !m_filtered || (size_t(sourceRow) < m_shown.size() && m_shown[size_t(sourceRow)]);
+    }
+
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    // The sort values of the sorted column, one per source row, read once for all the
-    // comparisons of a sort: texts as their collation keys. Dropped whenever the source rows
-    // change, before the proxy sorts them again.
+    // The order of the sorted column's values, one place per source row, worked out once for
+    // all the sorts until the source rows change (texts compared by their collation keys).
+    // Dropped then, before the proxy sorts them again.
     struct Keys;
     // The keys of the column, holding at least `row`.
     const Keys& keys(int column, int row) const;
@@ -72,6 +86,8 @@ private:
 
     mutable std::unique_ptr<Keys> m_keys;
     QList<QMetaObject::Connection> m_sourceConnections;
+    bool m_filtered = false;
+    std::vector<bool> m_shown; // by source row
 };
 
 class SortHeader : public QHeaderView {
@@ -211,7 +227,16 @@ private:
     int m_hoverRow = -1;
     bool m_fittingRows = false;
     int m_wrapLeast = 0; // the wrap column's least width
-    // widestText's measures, by text, in this font.
-    mutable QFont m_advanceFont;
-    mutable QHash<QString, qreal> m_advances;
+    // What widestText read of each source row, by column, in m_measureFont: a filter's rows
+    // come and go, their texts stay. Dropped when the source's rows or texts change.
+    struct MeasuredRow {
+        enum Kind : char { Unread, Text, Number, NotFinite };
+        Kind kind = Unread;
+        int length = 0;
+        double number = 0;
+        qreal advance = -1; // not measured yet
+    };
+    mutable QFont m_measureFont;
+    mutable QHash<int, std::vector<MeasuredRow>> m_measured;
+    QList<QMetaObject::Connection> m_sourceConnections;
 };

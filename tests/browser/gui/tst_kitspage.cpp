@@ -228,6 +228,37 @@ private Q_SLOTS:
         QVERIFY2(table()->columnWidth(KitListModel::CodeColumn) - 2 * SortableTableView::CellPadding >=
                      advance,
                  qPrintable(QString::number(table()->columnWidth(KitListModel::CodeColumn))));
+        // The column is as wide as the codes shown: back to its own width while the filter
+        // leaves the long code out, wide again when it comes back.
+        const int wide = table()->columnWidth(KitListModel::CodeColumn);
+        type(u"plomberie"_s);
+        QCOMPARE(shownCodes(), QStringList{u"K2"_s});
+        QCOMPARE(table()->columnWidth(KitListModel::CodeColumn), 138);
+        type(u"long"_s);
+        QCOMPARE(shownCodes(), QStringList{code});
+        QCOMPARE(table()->columnWidth(KitListModel::CodeColumn), wide);
+    }
+
+    // A sort stays in force while the filter changes the rows; the chosen kit stays too.
+    void sortStaysThroughTheFilter() {
+        clickRow(u"K3"_s);
+        clickHeader(KitListModel::PriceColumn);
+        clickHeader(KitListModel::PriceColumn);
+        QCOMPARE(shownCodes(), (QStringList{u"K2"_s, u"K3"_s, u"K4"_s, u"K1"_s, u"7"_s}));
+        type(u"clairage"_s);
+        QCOMPARE(shownCodes(), (QStringList{u"K3"_s, u"K1"_s}));
+        page()->toggleFamily(u"Éclairage"_s);
+        QCOMPARE(shownCodes(), QStringList{u"K1"_s});
+        page()->toggleFamily(u"Éclairage"_s);
+        type(QString());
+        QCOMPARE(shownCodes(), (QStringList{u"K2"_s, u"K3"_s, u"K4"_s, u"K1"_s, u"7"_s}));
+        QCOMPARE(table()->sortHeader()->sortSection(), int(KitListModel::PriceColumn));
+        QCOMPARE(page()->chosenKit()->id, u"K3"_s);
+        // A click on a filtered row chooses its kit.
+        type(u"kit divers"_s);
+        clickRow(u"K4"_s);
+        QCOMPARE(page()->chosenKit()->id, u"K4"_s);
+        QCOMPARE(page()->detailCode()->text(), u"K4"_s);
     }
 
     void noMatchShowsTheEmptyTableAndExportsNoKit() {

@@ -109,6 +109,46 @@ private Q_SLOTS:
         QCOMPARE(c.shown(), (QStringList{u"x"_s, u"y"_s}));
     }
 
+    // A row filter shows the rows it names in the sort's order, and every row again once the
+    // source rows change under it.
+    void rowFilter() {
+        Column c;
+        QAbstractItemModelTester tester(&c.proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const auto& [name, value] : {std::pair{u"a"_s, 3}, {u"b"_s, 1}, {u"c"_s, 2}, {u"d"_s, 1}})
+            c.add(name, value);
+        c.proxy.setRowFilter({0, 2, 3, 7, -1}); // numbers past the rows are ignored
+        QVERIFY(c.proxy.hasRowFilter());
+        QCOMPARE(c.shown(), (QStringList{u"a"_s, u"c"_s, u"d"_s}));
+        c.proxy.sort(0, Qt::AscendingOrder);
+        QCOMPARE(c.shown(), (QStringList{u"d"_s, u"c"_s, u"a"_s}));
+        c.proxy.setRowFilter({0, 1, 3});
+        QCOMPARE(c.shown(), (QStringList{u"b"_s, u"d"_s, u"a"_s}));
+        c.proxy.sort(0, Qt::DescendingOrder);
+        QCOMPARE(c.shown(), (QStringList{u"a"_s, u"b"_s, u"d"_s}));
+        c.proxy.setRowFilter({});
+        QVERIFY(c.shown().isEmpty());
+        c.proxy.clearRowFilter();
+        QCOMPARE(c.shown(), (QStringList{u"a"_s, u"c"_s, u"b"_s, u"d"_s}));
+
+        // A value changed under the filter sorts anew; a row added or removed shows them all.
+        c.proxy.setRowFilter({0, 1});
+        c.item(u"b"_s)->setData(5, SortRole);
+        QCOMPARE(c.shown(), (QStringList{u"b"_s, u"a"_s}));
+        c.item(u"c"_s)->setData(9, SortRole);
+        QCOMPARE(c.shown(), (QStringList{u"b"_s, u"a"_s}));
+        c.add(u"e"_s, 4);
+        QVERIFY(!c.proxy.hasRowFilter());
+        QCOMPARE(c.shown(), (QStringList{u"c"_s, u"b"_s, u"e"_s, u"a"_s, u"d"_s}));
+        c.proxy.setRowFilter({4});
+        c.model.removeRow(0);
+        QCOMPARE(c.shown(), (QStringList{u"c"_s, u"b"_s, u"e"_s, u"d"_s}));
+        c.proxy.setRowFilter({0});
+        c.model.clear();
+        QVERIFY(!c.proxy.hasRowFilter());
+        c.add(u"f"_s, 1);
+        QCOMPARE(c.shown(), QStringList{u"f"_s});
+    }
+
     void compareValuesAgreesWithTheSort() {
         QVERIFY(StableSortProxy::compareValues(1, 2) < 0);
         QVERIFY(StableSortProxy::compareValues(std::nan(""), 1e300) > 0);
