@@ -3,6 +3,8 @@
 // with its rows, the line the program writes once on "lumbra.startup" when logging rules
 // enable that category. Each round also times, in the same run:
 // - the two loads alone (loadKits + loadItems) in this process, on the same file;
+// - the two loads alone in a fresh process (this one again, --loads), from its start: what a
+//   new process pays for them (its memory comes fresh from the system), no window;
 // - a bare Qt widgets program (this one again, --bare) started to its first drawn table.
 // On Qt's offscreen platform, and on a virtual X display when Xvfb is there.
 // Target: the program's median start under 1 s.
@@ -11,6 +13,9 @@
 #include "Loads.h"
 #include "Timing.h"
 #include "app/gui/FirstDrawnRows.h"
+#include "host/Channel.h"
+#include "host/DocumentFolder.h"
+#include "host/sql/SqlBridge.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/Process.h"
 
@@ -49,6 +54,18 @@ int bareProgram(int argc, char* argv[]) {
 
 // Seconds from just before the process start to the mark, and to the window's debug lines on
 // the way: its first load starting (the window is built), both lists read, the kits page made.
+// The loads alone in a new process on the inherited home; the line marks their end.
+int loadsProgram(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(u"lumbra.debug=false"_s);
+    host::Channel& channel = host::Channel::instance();
+    host::registerDocumentFolder(channel);
+    host::registerSqlBridge(channel);
+    bench::timeLoads();
+    std::fprintf(stderr, "%s 0\n", kMark.constData());
+    return 0;
+}
+
 struct Start {
     double seconds = 0;
     double windowBuilt = 0; // "#0"
@@ -107,7 +124,7 @@ void printFigures(const char* what, const bench::Figures& f, const char* unit = 
 }
 
 void measure(const char* platform, const QProcessEnvironment& env) {
-    QList<double> program, windowBuilt, listsRead, pageMade, loads, bare;
+    QList<double> program, windowBuilt, listsRead, pageMade, loads, freshLoads, bare;
     // One start of each first, uncounted: the files come into the page cache.
     timeStart(QStringLiteral(LUMBRA_BINARY), {}, env);
     timeStart(QCoreApplication::applicationFilePath(), {u"--bare"_s}, env);
@@ -119,6 +136,7 @@ void measure(const char* platform, const QProcessEnvironment& env) {
         pageMade.append(start.pageMade);
         bare.append(timeStart(QCoreApplication::applicationFilePath(), {u"--bare"_s}, env).seconds);
         loads.append(bench::timeLoads().both());
+        freshLoads.append(timeStart(QCoreApplication::applicationFilePath(), {u"--loads"_s}, env).seconds);
     }
     std::printf("\n%s, %d starts\n", platform, kRounds);
     printFigures("lumbra: process start to the kits table drawn", bench::summarise(program));
@@ -126,6 +144,7 @@ void measure(const char* platform, const QProcessEnvironment& env) {
     printFigures("  of which to both lists read", bench::summarise(listsRead));
     printFigures("  of which to the kits page made", bench::summarise(pageMade));
     printFigures("reference: loadKits + loadItems in this process", bench::summarise(loads));
+    printFigures("reference: the same in a fresh process, from its start", bench::summarise(freshLoads));
     printFigures("reference: bare Qt widgets program to a drawn table", bench::summarise(bare));
     const double median = bench::summarise(program).median;
     std::printf("  target: median under 1 s: %s\n", median < 1 ? "met" : "NOT MET");
@@ -137,6 +156,8 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--bare") == 0)
             return bareProgram(argc, argv);
+        else if (qstrcmp(argv[i], "--loads") == 0)
+            return loadsProgram(argc, argv);
 
     QCoreApplication app(argc, argv);
     testsupport::CatalogueFixture fixture;
