@@ -111,13 +111,16 @@ int main(int argc, char** argv) {
     }
     const Figures key = summarise(keystrokes);
     const Figures all = summarise(full);
-    std::printf("keystroke over %lld articles: median %.2f ms, worst %.2f ms (target below 10 ms)\n",
-                qlonglong(catalogue.items.size()), key.median, key.worst);
+    std::printf(
+        "keystroke over %lld articles, %lld keystrokes: median %.2f ms, 90th percentile %.2f ms, worst "
+        "%.2f ms (target below 10 ms)\n",
+        qlonglong(catalogue.items.size()), qlonglong(keystrokes.size()), key.median, key.p90, key.worst);
     std::printf("  the very first keystroke (the list shown for the first time): %.2f ms\n", first);
     std::printf("  rebuild to every article shown: median %.2f ms, worst %.2f ms\n", all.median, all.worst);
-    std::printf(
-        "  reference, matching alone: prepared texts %.2f ms, matchesItem per article %.2f ms (medians)\n",
-        summarise(prepared).median, summarise(naive).median);
+    const Figures matching = summarise(prepared);
+    std::printf("  reference, matching alone: prepared texts median %.2f ms, worst %.2f ms; matchesItem per "
+                "article %.2f ms (median)\n",
+                matching.median, matching.worst, summarise(naive).median);
 
     // One qualitative search through the page, and the finder on the same copy alone.
     const Selection wanted = bench::generateSelection(catalogue, 50, 1000000);
