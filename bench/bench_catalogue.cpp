@@ -2,12 +2,15 @@
 // through the bridge, each beside a plain SQLite reference measured in the same run:
 // - replace, into an empty database and over the same catalogue: the replacement's own statements,
 //   each prepared once, bound and stepped for every kit and line in one transaction, from a copy
-//   of the same starting file and on a connection set up as the bridge sets up its own;
+//   of the same starting file and on a connection set up as the bridge sets up its own; every
+//   value bound as the bridge binds it (numbers as their number text), and the rows that both
+//   store compared, types included;
 // - loads: the same two queries stepped through with the SQLite API, every column read;
 // - memory: a process of its own (this program again) that only loads both lists, as the program
 //   does at start: its peak resident size and what the two lists keep, beside the file's size.
 
 #include "Loads.h"
+#include "base/NumberText.h"
 #include "catalogue/Database.h"
 #include "catalogue/ReplaceBatch.h"
 #include "tests/support/CatalogueFixture.h"
@@ -42,15 +45,12 @@ constexpr int kRuns = 5;
 
 struct Generated {
     QJsonArray kits; // the service's kit list
-    // the values that the replacement binds, for the reference: per kit, then per line
+    // the texts that the bridge binds, for the reference: per kit, then per line
     struct Line {
-        QByteArray item, name;
-        double price, qty;
+        QByteArray item, name, price, qty;
     };
     struct KitRow {
-        QByteArray code, name;
-        double price;
-        QByteArray isNew, family;
+        QByteArray code, name, price, isNew, family;
         QList<Line> lines;
     };
     QList<KitRow> rows;
@@ -72,8 +72,12 @@ Generated generate() {
         const double price = double(random() % 1000000) / 100;
         const bool isNew = k % 7 == 0;
         const QString family = u"Famille %1"_s.arg(k % 40);
-        Generated::KitRow row{
-            code.toUtf8(), name.toUtf8(), price, isNew ? "true" : "false", family.toUtf8(), {}};
+        Generated::KitRow row{code.toUtf8(),
+                              name.toUtf8(),
+                              numberText(price).toUtf8(),
+                              isNew ? "true" : "false",
+                              family.toUtf8(),
+                              {}};
         QJsonArray products;
         QList<int> chosen;
         while (chosen.size() < kLinesPerKit) {
@@ -85,7 +89,8 @@ Generated generate() {
             const QString itemCode = u"A%1"_s.arg(a, 6, 10, QChar(u'0'));
             const double qty = double(1 + random() % 20);
             products.append(testsupport::line(itemCode, names[a], prices[a], qty));
-            row.lines.append({itemCode.toUtf8(), names[a].toUtf8(), prices[a], qty});
+            row.lines.append({itemCode.toUtf8(), names[a].toUtf8(), numberText(prices[a]).toUtf8(),
+                              numberText(qty).toUtf8()});
         }
         g.kits.append(testsupport::kit(code, name, price, products, family, isNew));
         g.rows.append(std::move(row));
@@ -149,18 +154,18 @@ double referenceReplace(const Generated& g, const QString& start, const QString&
     for (const Generated::KitRow& k : g.rows) {
         text(kit, 1, k.code);
         text(kit, 2, k.name);
-        sqlite3_bind_double(kit, 3, k.price);
+        text(kit, 3, k.price);
         text(kit, 4, k.isNew);
         text(kit, 5, k.family);
         step(kit);
         for (const Generated::Line& l : k.lines) {
             text(item, 1, l.item);
             text(item, 2, l.name);
-            sqlite3_bind_double(item, 3, l.price);
+            text(item, 3, l.price);
             step(item);
             text(line, 1, k.code);
             text(line, 2, l.item);
-            sqlite3_bind_double(line, 3, l.qty);
+            text(line, 3, l.qty);
             step(line);
         }
     }
@@ -169,6 +174,30 @@ double referenceReplace(const Generated& g, const QString& start, const QString&
         sqlite3_finalize(st);
     sqlite3_close(db);
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Every stored row of the three tables with each value's type, in key order.
+QByteArray storedRows(const QString& path) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    QByteArray out;
+    for (const char* sql : {"SELECT quote(id), quote(name), quote(price), quote(is_new), quote(family) "
+                            "FROM kits ORDER BY id",
+                            "SELECT quote(id), quote(name), quote(price) FROM items ORDER BY id",
+                            "SELECT quote(kitId), quote(itemId), quote(qty) FROM kits_items "
+                            "ORDER BY kitId, itemId"}) {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                out += reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                out += '\t';
+            }
+        sqlite3_finalize(st);
+        out += '\n';
+    }
+    sqlite3_close(db);
+    return out;
 }
 
 // The two load queries stepped through with the SQLite API.
@@ -269,6 +298,10 @@ int main(int argc, char* argv[]) {
         replaceFull = std::min(replaceFull, replaceFrom(fullStart));
         refFull = std::min(refFull, referenceReplace(g, fullStart, refPath));
     }
+
+    // quote() writes a REAL with a point and an INTEGER without, so the types are compared too.
+    if (storedRows(refPath) != storedRows(fixture.databasePath()))
+        qFatal("the reference stores other rows than the replace");
 
     const double refRead = best([&] { return referenceRead(fixture.databasePath()); });
     // the best run's split between the two loads

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -16,13 +18,16 @@ QString wrongArgument(QStringView key, QStringView command, QStringView expected
 
 std::expected<QString, QString> textArgument(const QJsonObject& args, QStringView key, QStringView command);
 
-// A text argument as UTF-8, NUL-terminated. A long SQL text is not made a QString on its way:
-// the CBOR form of a text value is its UTF-8 bytes behind a short header, written in one pass.
+// A text argument as UTF-8. A long SQL text is not copied on its way: the request's own bytes
+// are viewed in place when it holds them as UTF-8 (kept alive by `holder`), otherwise they are
+// converted into `owned`, which a NUL follows.
 struct Utf8Text {
-    QByteArray buffer; // ends with the text
-    qsizetype offset = 0;
-    const char* data() const { return buffer.constData() + offset; }
-    qsizetype size() const { return buffer.size() - offset; }
+    QCborValue holder;
+    QByteArray owned;
+    QByteArrayView bytes;
+    const char* data() const { return bytes.data(); }
+    qsizetype size() const { return bytes.size(); }
+    bool nulTerminated = false; // so that SQLite can parse the text in place
 };
 
 std::expected<Utf8Text, QString> utf8Argument(const QJsonObject& args, const QString& key,

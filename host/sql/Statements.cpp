@@ -14,6 +14,36 @@ using namespace Qt::StringLiterals;
 
 namespace host::sql {
 
+namespace {
+
+constexpr unsigned kPrepareFlags = SQLITE_PREPARE_PERSISTENT;
+
+// Prepares the first statement of [p, end). SQLite parses a text in place only when a NUL
+// follows it, and otherwise copies all of it first: a statement of a long text that has none
+// is prepared from a short copy of what lies ahead when it ends inside that copy (its ending
+// semicolon read there settles it), from the whole rest otherwise.
+int prepare(sqlite3* db, const char* p, const char* end, bool nulTerminated, sqlite3_stmt** stmt,
+            const char** tail) {
+    if (nulTerminated)
+        return sqlite3_prepare_v3(db, p, int(end - p) + 1, kPrepareFlags, stmt, tail);
+    constexpr qsizetype kAhead = 4096;
+    if (end - p > kAhead) {
+        const QByteArray ahead(p, kAhead); // a NUL follows its bytes
+        const char* aheadTail = nullptr;
+        if (sqlite3_prepare_v3(db, ahead.constData(), int(kAhead) + 1, kPrepareFlags, stmt, &aheadTail) ==
+                SQLITE_OK &&
+            *stmt && aheadTail < ahead.constData() + kAhead) {
+            *tail = p + (aheadTail - ahead.constData());
+            return SQLITE_OK;
+        }
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    return sqlite3_prepare_v3(db, p, int(end - p), kPrepareFlags, stmt, tail);
+}
+
+} // namespace
+
 std::expected<RunOutcome, QString> runStatements(sqlite3* db, const Utf8Text& sql, const QJsonArray& values,
                                                  Rows* rows) {
     if (std::memchr(sql.data(), 0, size_t(sql.size())))
@@ -29,9 +59,7 @@ std::expected<RunOutcome, QString> runStatements(sqlite3* db, const Utf8Text& sq
         if (!st) {
             const char* tail = nullptr;
             sqlite3_stmt* stmt = nullptr;
-            // The length includes the terminating NUL, so SQLite parses in place without a copy.
-            if (sqlite3_prepare_v3(db, p, int(end - p) + 1, SQLITE_PREPARE_PERSISTENT, &stmt, &tail) !=
-                SQLITE_OK)
+            if (prepare(db, p, end, sql.nulTerminated, &stmt, &tail) != SQLITE_OK)
                 return std::unexpected(sqliteError(db));
             if (!stmt) { // only blanks or comments left
                 if (tail <= p)

@@ -403,6 +403,52 @@ private Q_SLOTS:
                  (QJsonArray{QJsonObject{{u"n"_s, 300}}}));
     }
 
+    void longStatementsReadWhole_data() {
+        QTest::addColumn<QString>("statement"); // about 4 KiB, holding one bare placeholder
+        QTest::addColumn<QString>("b");         // what it stores in b
+        const QString pad(4060, u'x');
+        // each read across every cut of its last bytes, where a piece of it could parse alone
+        QTest::newRow("semicolon in a literal")
+            << u"INSERT INTO t VALUES (?, '%1;x;');"_s.arg(pad) << pad + u";x;"_s;
+        QTest::newRow("number at its end")
+            << u"INSERT INTO t SELECT ?, '%1' || 12345678;"_s.arg(pad) << pad + u"12345678"_s;
+        QTest::newRow("comment before it")
+            << u"/* %1; */ INSERT INTO t VALUES (?, 'c');"_s.arg(pad) << u"c"_s;
+        QTest::newRow("line comment inside")
+            << u"INSERT INTO t VALUES (?, -- %1;\n'd');"_s.arg(pad) << u"d"_s;
+        QTest::newRow("accented") << u"INSERT INTO t VALUES (?, '%1é;');"_s.arg(pad) << pad + u"é;"_s;
+    }
+    void longStatementsReadWhole() {
+        // a statement is read as a whole wherever it lies in a long text: the same rows as SQLite
+        // itself stores, the placeholders counted on across the statements
+        QFETCH(QString, statement);
+        QFETCH(QString, b);
+        // each statement read from its own start: every cut of its last bytes comes once
+        QString text;
+        QJsonArray values;
+        QJsonArray rows;
+        for (int shift = 0; shift < 48; ++shift) {
+            text += QString(shift, u' ') + statement + u"INSERT INTO t VALUES (?, 'after');"_s;
+            values += shift;
+            values += -shift;
+            rows += QJsonObject{{u"a"_s, shift}, {u"b"_s, b}};
+            rows += QJsonObject{{u"a"_s, -shift}, {u"b"_s, u"after"_s}};
+        }
+        const QString key = freshDatabase(u"CREATE TABLE t (a INTEGER, b);"_s);
+        QCOMPARE(select(key, text + u"SELECT a, b FROM t ORDER BY rowid;"_s, values), rows);
+    }
+
+    void longTextBrokenOff() {
+        // a literal left open at the end of a long text fails as SQLite fails on it, after the
+        // statements before it
+        const QString key = freshDatabase(u"CREATE TABLE t (a INTEGER, b);"_s);
+        const auto reply = execute(key, u"INSERT INTO t VALUES (1, 'a');INSERT INTO t VALUES (2, '"_s +
+                                            QString(10000, u'x') + u";"_s);
+        QVERIFY(errorOf(reply).startsWith(
+            u"error returned from database: (code: 1) unrecognized token: \"'xxx"_s));
+        QCOMPARE(select(key, u"SELECT a FROM t"_s), (QJsonArray{QJsonObject{{u"a"_s, 1}}}));
+    }
+
     void unsupportedParameters() {
         const QString key = freshDatabase();
         QCOMPARE(errorOf(execute(key, u"INSERT INTO t VALUES (:a, 1)"_s, {1})),
