@@ -9,20 +9,13 @@
 
 #include "app/gui/AppRoot.h"
 #include "app/gui/RouterView.h"
+#include "tests/support/Screenshots.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <memory>
 
 namespace testsupport {
-
-// A file under <build>/screenshots, the folder made if need be, for pictures to look at by eye.
-inline QString screenshotPath(const QString& name) {
-    const QString dir = QStringLiteral(LUMBRA_BUILD_DIR "/screenshots/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
 
 // The window's routed page when it is a Page, else null.
 template <class Page> Page* routedPage(const AppRoot* root) {

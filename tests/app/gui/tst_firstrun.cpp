@@ -3,6 +3,7 @@
 // of the empty catalogue, a click on its button, and the layout with the catalogue.
 
 #include "tests/support/SampleService.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/XClient.h"
 
 #include <QDir>
@@ -73,9 +74,7 @@ int kitRows(const QString& path) {
 }
 
 void save(const QImage& image, const QString& name) {
-    const QString dir = QStringLiteral(LUMBRA_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    QVERIFY(image.save(dir + u'/' + name));
+    QVERIFY(image.save(testsupport::screenshotPath(name)));
 }
 
 } // namespace

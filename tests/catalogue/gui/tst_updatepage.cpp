@@ -5,6 +5,7 @@
 #include "catalogue/CreatedAt.h"
 #include "catalogue/LastUpdate.h"
 #include "catalogue/gui/UpdatePage.h"
+#include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/TestService.h"
 #include "tests/ui/gui/WidgetTestSupport.h"
@@ -74,9 +75,7 @@ class TestUpdatePage : public QObject {
     std::unique_ptr<testsupport::TestService> service;
     std::unique_ptr<AppRoot> root;
 
-    UpdatePage* page() const {
-        return root && root->routerView() ? qobject_cast<UpdatePage*>(root->routerView()->page()) : nullptr;
-    }
+    UpdatePage* page() const { return testsupport::routedPage<UpdatePage>(root.get()); }
     bool openAt(const QString& address) {
         root = std::make_unique<AppRoot>(address);
         root->resize(1100, 700);

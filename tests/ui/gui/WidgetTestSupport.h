@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tests/support/Screenshots.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QWidget>
@@ -15,7 +16,5 @@ inline void applyStyleSheet() {
 
 // Saves a picture of the widget under <build>/screenshots.
 inline void saveScreenshot(QWidget& widget, const QString& name) {
-    const QString dir = QStringLiteral(LUMBRA_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    QVERIFY(widget.grab().save(dir + u'/' + name));
+    QVERIFY(widget.grab().save(testsupport::screenshotPath(name)));
 }
