@@ -31,13 +31,24 @@ Responder::Responder(bool toMainThread) : m_state(std::make_shared<State>()) {
 void Responder::answer(Reply reply) const {
     if (m_state->answered.exchange(true))
         return;
-    if (QCoreApplication* app = QCoreApplication::instance(); app && m_state->toMainThread) {
+    if (QCoreApplication::instance() && m_state->toMainThread) {
         QMetaObject::invokeMethod(
-            app, [state = m_state, reply = std::move(reply)]() mutable { state->finish(std::move(reply)); },
+            detail::mainThreadRelay(),
+            [state = m_state, reply = std::move(reply)]() mutable { state->finish(std::move(reply)); },
             Qt::QueuedConnection);
         return;
     }
     m_state->finish(std::move(reply));
+}
+
+QObject* detail::mainThreadRelay() {
+    static QObject* const relay = [] {
+        auto* object = new QObject;
+        if (const QCoreApplication* app = QCoreApplication::instance())
+            object->moveToThread(app->thread());
+        return object;
+    }();
+    return relay;
 }
 
 QFuture<Reply> Responder::future() const {
@@ -100,8 +111,8 @@ QFuture<Reply> Channel::dispatch(const Route* route, const QString& refusal, con
     Handler handler = route->handler;
     switch (route->dispatch) {
     case Dispatch::Gui: {
-        QObject* target = QCoreApplication::instance() ? static_cast<QObject*>(QCoreApplication::instance())
-                                                       : static_cast<QObject*>(this);
+        QObject* target =
+            QCoreApplication::instance() ? detail::mainThreadRelay() : static_cast<QObject*>(this);
         QMetaObject::invokeMethod(
             target, [handler, args, responder] { handler(args, responder); }, Qt::QueuedConnection);
         break;

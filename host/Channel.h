@@ -79,17 +79,29 @@ private:
     QHash<QString, bool> m_modules;   // module -> allowed
 };
 
-// Runs `f` with the future's result on `context`'s thread, always from its event loop and never
-// inside this call, even when the future has already finished; dropped when `context` is gone.
+namespace detail {
+// An object of the main thread that is never deleted: a worker can post to it at any moment,
+// even while a window or the application goes away, where posting to the window could not.
+QObject* mainThreadRelay();
+} // namespace detail
+
+// Runs `f` with the future's result on the main thread (where `context` lives), always from its
+// event loop and never inside this call, even when the future has already finished; dropped
+// when `context` is gone. Whether it is gone is asked there, never on the thread that finishes
+// the future, which could see it alive an instant before it is deleted.
 template <typename T, typename F> void whenReady(QFuture<T> future, QObject* context, F f) {
-    future.then(QtFuture::Launch::Sync, [context = QPointer<QObject>(context),
-                                         f = std::move(f)](T value) mutable {
-        if (!context)
-            return;
-        QMetaObject::invokeMethod(
-            context.data(), [f = std::move(f), value = std::move(value)]() mutable { f(std::move(value)); },
-            Qt::QueuedConnection);
-    });
+    QObject* relay = detail::mainThreadRelay();
+    Q_ASSERT(context && context->thread() == relay->thread());
+    future.then(QtFuture::Launch::Sync,
+                [relay, context = QPointer<QObject>(context), f = std::move(f)](T value) mutable {
+                    QMetaObject::invokeMethod(
+                        relay,
+                        [context = std::move(context), f = std::move(f), value = std::move(value)]() mutable {
+                            if (context)
+                                f(std::move(value));
+                        },
+                        Qt::QueuedConnection);
+                });
 }
 
 } // namespace host

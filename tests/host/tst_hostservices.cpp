@@ -8,9 +8,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +35,7 @@ private Q_SLOTS:
     void answersComeFromTheEventLoop_data();
     void answersComeFromTheEventLoop();
     void answersReachAThreadWithoutEventLoop();
+    void aContextGoneWhileAWorkerAnswers();
     void writeFile_data();
     void writeFile();
     void writeFileErrors_data();
@@ -159,6 +164,46 @@ void TestHostServices::answersReachAThreadWithoutEventLoop() {
     QVERIFY(answer && refusal);
     QCOMPARE(answer->value(), QJsonValue(u"lumbra"_s));
     QCOMPARE(refusal->error(), u"The `Clipboard` module is not enabled"_s);
+}
+
+// A worker finishing an operation at the moment the window that waits for it goes away: the
+// answer is dropped, and nothing touches the window once it is gone.
+void TestHostServices::aContextGoneWhileAWorkerAnswers() {
+    constexpr int rounds = 4000;
+    std::atomic_int delivered = 0;
+    for (int i = 0; i < rounds; ++i) {
+        auto* context = new QObject;
+        auto promise = std::make_shared<QPromise<int>>();
+        promise->start();
+        std::atomic_bool go = false;
+        std::thread worker([&go, promise] {
+            while (!go.load())
+                ;
+            promise->addResult(1);
+            promise->finish();
+        });
+        host::whenReady(promise->future(), context, [&delivered](int) { ++delivered; });
+        go = true;
+        if (i % 2)
+            std::this_thread::yield();
+        delete context;
+        worker.join();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(delivered.load(), 0);
+
+    // A context that stays gets its answer, on its own thread.
+    QObject context;
+    QThread* answeredOn = nullptr;
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    host::whenReady(promise->future(), &context,
+                    [&answeredOn](int) { answeredOn = QThread::currentThread(); });
+    std::thread([promise] {
+        promise->addResult(1);
+        promise->finish();
+    }).join();
+    QTRY_COMPARE(answeredOn, QThread::currentThread());
 }
 
 void TestHostServices::writeFile_data() {
