@@ -1,6 +1,7 @@
 #include "browser/KitFilter.h"
 
 #include "base/CodeMap.h"
+#include "catalogue/Threads.h"
 
 #include <numeric>
 
@@ -90,11 +91,11 @@ KitSearchIndex::KitSearchIndex(const KitList& kits) {
     source->kits = kits;
     // One article per code and name, so that an article held by many kits is compared once.
     QHash<std::pair<QString, QString>, int> articles;
+    std::vector<const Item*> articleOf; // the article behind each entry of source->articles
     source->entries.reserve(size_t(kits.size()));
     for (const KitPtr& kit : kits) {
         KitFilterResult::Source::Entry entry{
-            MarkedText(searchCode(kit->id)), MarkedText(searchName(kit->name)),
-            numberOf(source->families, familyName(*kit)), qsizetype(source->lines.size()), 0};
+            {}, {}, numberOf(source->families, familyName(*kit)), qsizetype(source->lines.size()), 0};
         for (const auto& line : kit->items) {
             if (!(line.value.qty > 0))
                 continue;
@@ -104,8 +105,8 @@ KitSearchIndex::KitSearchIndex(const KitList& kits) {
                 const int code = numberOf(source->codeNumbers, item.id);
                 if (code == source->codes.size())
                     source->codes.append(item.id);
-                source->articles.push_back(
-                    {MarkedText(searchCode(item.id)), MarkedText(searchName(item.name)), code});
+                source->articles.push_back({{}, {}, code});
+                articleOf.push_back(&item);
                 found = articles.insert({item.id, item.name}, int(source->articles.size() - 1));
             }
             source->lines.push_back(*found);
@@ -113,6 +114,23 @@ KitSearchIndex::KitSearchIndex(const KitList& kits) {
         entry.lineCount = qsizetype(source->lines.size()) - entry.firstLine;
         source->entries.push_back(std::move(entry));
     }
+    // The texts are worked out on several threads: each block writes only its own entries. On a
+    // large catalogue this is most of the index's cost, which the window would otherwise wait for.
+    using catalogue::detail::inBlocks;
+    inBlocks(qsizetype(source->entries.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            auto& entry = source->entries[size_t(i)];
+            entry.searchCode = MarkedText(searchCode(kits.at(i)->id));
+            entry.searchName = MarkedText(searchName(kits.at(i)->name));
+        }
+    });
+    inBlocks(qsizetype(source->articles.size()), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            auto& article = source->articles[size_t(i)];
+            article.searchCode = MarkedText(searchCode(articleOf[size_t(i)]->id));
+            article.searchName = MarkedText(searchName(articleOf[size_t(i)]->name));
+        }
+    });
     m_source = std::move(source);
 }
 
