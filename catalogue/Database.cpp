@@ -85,27 +85,34 @@ OperationQueue& operations() {
     return queue;
 }
 
-// Queues one operation; its future finishes with the body's result.
-template <typename T>
-QFuture<std::expected<T, QString>> queued(std::function<QFuture<std::expected<T, QString>>()> body) {
+// Takes an operation's result, once.
+template <typename T> using Finish = std::function<void(std::expected<T, QString>)>;
+
+// Queues one operation; its future finishes with the result that the body hands to its Finish.
+// The steps hand their results on through callbacks, not continuations: a continuation attached to
+// a future while another thread finishes it can run twice in Qt 6.4, the second time on a spent
+// promise. The caller takes this future with host::whenReady, which attaches none.
+template <typename T> QFuture<std::expected<T, QString>> queued(std::function<void(Finish<T>)> body) {
     auto promise = std::make_shared<QPromise<std::expected<T, QString>>>();
     promise->start();
     QFuture<std::expected<T, QString>> future = promise->future();
     operations().run([body = std::move(body), promise](std::function<void()> done) {
-        auto finish = [promise, done](std::expected<T, QString> result) {
+        body([promise, done](std::expected<T, QString> result) {
             promise->addResult(std::move(result));
             promise->finish();
             done();
-        };
-        body()
-            .then(pool(), [finish](std::expected<T, QString> result) { finish(std::move(result)); })
-            .onCanceled([finish] { finish(std::unexpected(u"operation cancelled"_s)); });
+        });
     });
     return future;
 }
 
-QFuture<Reply> ready(Reply reply) {
-    return QtFuture::makeReadyFuture(std::move(reply));
+using Done = host::Channel::Done;
+
+// Takes an answer on a pool thread: the bridge's own thread only serves requests.
+Done onPool(Done next) {
+    return [next = std::move(next)](Reply reply) {
+        pool()->start([next, reply = std::move(reply)] { next(reply); });
+    };
 }
 
 host::Channel& channel() {
@@ -138,40 +145,40 @@ struct Steps {
 };
 
 // The shape of every operation: the Documents folder and the path, load, one statement, close
-// without a key (not awaited). A failing step ends the operation with its error; the steps
-// after it, the close included, do not run.
-QFuture<Reply> withDatabase(StatementMaker statement, Steps steps) {
-    return host::documentFolder()
-        .then(pool(),
-              [statement, steps](Reply folder) -> QFuture<Reply> {
-                  if (!folder)
-                      return ready(folder);
-                  const QString path = catalogueDatabasePath(folder->toString());
-                  steps.pathFormed(path);
-                  return channel()
-                      .request(u"plugin:sql|load"_s, QJsonObject{{u"db"_s, u"sqlite:"_s + path}})
-                      .then(pool(),
-                            [statement, steps](Reply loaded) -> QFuture<Reply> {
-                                if (!loaded)
-                                    return ready(loaded);
-                                steps.loaded();
-                                const auto st = statement(*loaded);
-                                if (!st)
-                                    return ready(std::unexpected(st.error()));
-                                return channel()
-                                    .request(u"plugin:sql|"_s + st->command, st->args)
-                                    .then(pool(), [steps](Reply reply) {
-                                        if (!reply)
-                                            return reply;
-                                        steps.answered();
-                                        channel().request(u"plugin:sql|close"_s, QJsonObject());
-                                        steps.closed();
-                                        return reply;
-                                    });
-                            })
-                      .unwrap();
-              })
-        .unwrap();
+// without a key (not awaited); `done` gets the statement's answer. A failing step ends the
+// operation with its error; the steps after it, the close included, do not run.
+void withDatabase(StatementMaker statement, Steps steps, Done done) {
+    host::documentFolder(onPool([statement, steps, done](Reply folder) {
+        if (!folder)
+            return done(folder);
+        const QString path = catalogueDatabasePath(folder->toString());
+        steps.pathFormed(path);
+        channel().request(u"plugin:sql|load"_s, QJsonObject{{u"db"_s, u"sqlite:"_s + path}},
+                          onPool([statement, steps, done](Reply loaded) {
+                              if (!loaded)
+                                  return done(loaded);
+                              steps.loaded();
+                              const auto st = statement(*loaded);
+                              if (!st)
+                                  return done(std::unexpected(st.error()));
+                              channel().request(u"plugin:sql|"_s + st->command, st->args,
+                                                onPool([steps, done](Reply reply) {
+                                                    if (reply) {
+                                                        steps.answered();
+                                                        channel().request(u"plugin:sql|close"_s,
+                                                                          QJsonObject());
+                                                        steps.closed();
+                                                    }
+                                                    done(reply);
+                                                }));
+                          }));
+    }));
+}
+
+// Hands the operation's result, made from the statement's answer, to `finish`.
+template <typename T, typename Convert> Done finishing(Finish<T> finish, Convert convert) {
+    return
+        [finish = std::move(finish), convert = std::move(convert)](Reply reply) { finish(convert(reply)); };
 }
 
 // A long list in a debug line, as a console shows it: its size and its first entries.
@@ -215,7 +222,7 @@ QString catalogueDatabasePath(const QString& documentFolder) {
     return documentFolder + u"velqo-ouest/velqo.db"_s;
 }
 QFuture<std::expected<KitList, QString>> loadKits() {
-    return queued<KitList>([] {
+    return queued<KitList>([](Finish<KitList> finish) {
         Steps steps;
         steps.pathFormed = [](const QString& path) {
             qCDebug(lumbraLog).noquote() << "Gettings kits from:" << path;
@@ -223,43 +230,43 @@ QFuture<std::expected<KitList, QString>> loadKits() {
         steps.loaded = [] { qCDebug(lumbraLog).noquote() << "loaded"; };
         steps.answered = [] { qCDebug(lumbraLog).noquote() << "query done"; };
         steps.closed = [] { qCDebug(lumbraLog).noquote() << "closed"; };
-        return withDatabase([](const QJsonValue& db) { return selectStatement(db, kKitsQuery); }, steps)
-            .then(pool(), [](Reply reply) -> std::expected<KitList, QString> {
-                if (!reply)
-                    return std::unexpected(reply.error());
-                qCDebug(lumbraLog).noquote() << rowsPreview(*reply);
-                auto kits = kitsFromColumns(*reply);
-                if (!kits)
-                    return kits;
-                qCDebug(lumbraLog).noquote() << "map built, return ...";
-                if (lumbraLog().isDebugEnabled()) {
-                    QJsonArray isNew;
-                    for (const KitPtr& kit : *kits)
-                        isNew.append(kit->is_new);
-                    qCDebug(lumbraLog).noquote() << preview(isNew);
-                }
-                return kits;
-            });
+        withDatabase([](const QJsonValue& db) { return selectStatement(db, kKitsQuery); }, steps,
+                     finishing(std::move(finish), [](const Reply& reply) -> std::expected<KitList, QString> {
+                         if (!reply)
+                             return std::unexpected(reply.error());
+                         qCDebug(lumbraLog).noquote() << rowsPreview(*reply);
+                         auto kits = kitsFromColumns(*reply);
+                         if (!kits)
+                             return kits;
+                         qCDebug(lumbraLog).noquote() << "map built, return ...";
+                         if (lumbraLog().isDebugEnabled()) {
+                             QJsonArray isNew;
+                             for (const KitPtr& kit : *kits)
+                                 isNew.append(kit->is_new);
+                             qCDebug(lumbraLog).noquote() << preview(isNew);
+                         }
+                         return kits;
+                     }));
     });
 }
 
 QFuture<std::expected<ItemList, QString>> loadItems() {
-    return queued<ItemList>([] {
+    return queued<ItemList>([](Finish<ItemList> finish) {
         qCDebug(lumbraLog).noquote() << "Getting items";
         Steps steps;
         steps.pathFormed = [](const QString& path) { qCDebug(lumbraLog).noquote() << "path to db" << path; };
         steps.closed = [] { qCDebug(lumbraLog).noquote() << "Done"; };
-        return withDatabase([](const QJsonValue& db) { return selectStatement(db, kItemsQuery); }, steps)
-            .then(pool(), [](Reply reply) -> std::expected<ItemList, QString> {
-                if (!reply)
-                    return std::unexpected(reply.error());
-                return itemsFromColumns(*reply);
-            });
+        withDatabase([](const QJsonValue& db) { return selectStatement(db, kItemsQuery); }, steps,
+                     finishing(std::move(finish), [](const Reply& reply) -> std::expected<ItemList, QString> {
+                         if (!reply)
+                             return std::unexpected(reply.error());
+                         return itemsFromColumns(*reply);
+                     }));
     });
 }
 
 QFuture<std::expected<ExecuteResult, QString>> replaceCatalogue(const QJsonValue& kitList) {
-    return queued<ExecuteResult>([kitList] {
+    return queued<ExecuteResult>([kitList](Finish<ExecuteResult> finish) {
         Steps steps;
         steps.pathFormed = [](const QString& path) { qCDebug(lumbraLog).noquote() << "path to db" << path; };
         auto statement = [kitList](const QJsonValue& db) -> std::expected<Statement, QString> {
@@ -268,13 +275,14 @@ QFuture<std::expected<ExecuteResult, QString>> replaceCatalogue(const QJsonValue
                 return std::unexpected(args.error());
             return Statement{u"execute"_s, std::move(*args)};
         };
-        return withDatabase(statement, steps)
-            .then(pool(), [](Reply reply) -> std::expected<ExecuteResult, QString> {
+        withDatabase(
+            statement, steps,
+            finishing(std::move(finish), [](const Reply& reply) -> std::expected<ExecuteResult, QString> {
                 if (!reply)
                     return std::unexpected(reply.error());
                 const QJsonObject result = reply->toObject();
                 return ExecuteResult{result.value(u"rowsAffected").toDouble(),
                                      result.value(u"lastInsertId").toDouble()};
-            });
+            }));
     });
 }

@@ -9,7 +9,7 @@
 #include <expected>
 
 // The three operations on the catalogue database, through the host's SQL bridge. Each returns
-// at once and completes later (attach a continuation with QFuture::then(context, ...)); a
+// at once and completes later, on a worker thread (take the result with host::whenReady); a
 // failure carries the text to show word for word. Operations of every window run one after
 // another, so no operation's close can fall between another one's load and its statement.
 

@@ -14,10 +14,22 @@ namespace host {
 
 struct Responder::State {
     QPromise<Reply> promise;
+    std::function<void(Reply)> deliver; // else the promise takes the answer
     std::atomic_bool answered = false;
+    bool delivered = false;
     bool toMainThread = false;
 
+    ~State() {
+        if (deliver && !delivered)
+            deliver(std::unexpected(u"operation cancelled"_s));
+    }
+
     void finish(Reply reply) {
+        if (deliver) {
+            delivered = true;
+            deliver(std::move(reply));
+            return;
+        }
         promise.addResult(std::move(reply));
         promise.finish();
     }
@@ -26,6 +38,12 @@ struct Responder::State {
 Responder::Responder(bool toMainThread) : m_state(std::make_shared<State>()) {
     m_state->toMainThread = toMainThread;
     m_state->promise.start();
+}
+
+Responder::Responder(std::function<void(Reply)> deliver, bool toMainThread)
+    : m_state(std::make_shared<State>()) {
+    m_state->deliver = std::move(deliver);
+    m_state->toMainThread = toMainThread;
 }
 
 void Responder::answer(Reply reply) const {
@@ -55,58 +73,69 @@ QFuture<Reply> Responder::future() const {
     return m_state->promise.future();
 }
 
+namespace {
+
+// A request from the main thread comes from a window: its answer comes back through the event
+// loop. Other threads (workers chaining requests) take theirs where it is given.
+bool fromMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
 Channel& Channel::instance() {
     static Channel* channel = new Channel;
     return *channel;
 }
 
 QFuture<Reply> Channel::request(const QString& name, const QJsonObject& args) {
-    const Route* route = nullptr;
-    Route copy;
-    {
-        QMutexLocker lock(&m_mutex);
-        auto it = m_plugins.constFind(name);
-        if (it != m_plugins.cend()) {
-            copy = *it;
-            route = &copy;
-        }
-    }
-    const QString plugin = name.section(u'|', 0, 0);
-    return dispatch(route, u"%1 not allowed: no such plugin command"_s.arg(name.isEmpty() ? plugin : name),
-                    args);
+    Responder responder(fromMainThread());
+    dispatch(pluginRoute(name), args, responder);
+    return responder.future();
+}
+
+void Channel::request(const QString& name, const QJsonObject& args, Done done) {
+    dispatch(pluginRoute(name), args, Responder(std::move(done), fromMainThread()));
 }
 
 QFuture<Reply> Channel::request(const QString& module, const QString& command, const QJsonObject& args) {
-    const Route* route = nullptr;
-    Route copy;
-    QString refusal;
-    {
-        QMutexLocker lock(&m_mutex);
-        auto allowed = m_modules.constFind(module);
-        if (allowed == m_modules.cend() || !*allowed) {
-            refusal = u"The `%1` module is not enabled"_s.arg(module);
-        } else {
-            auto it = m_commands.constFind(module + u'|' + command);
-            if (it != m_commands.cend()) {
-                copy = *it;
-                route = &copy;
-            } else {
-                refusal = u"%1.%2 not allowed"_s.arg(module, command);
-            }
-        }
-    }
-    return dispatch(route, refusal, args);
+    Responder responder(fromMainThread());
+    dispatch(commandRoute(module, command), args, responder);
+    return responder.future();
 }
 
-QFuture<Reply> Channel::dispatch(const Route* route, const QString& refusal, const QJsonObject& args) {
-    // A request from the main thread comes from a window: its answer comes back through the
-    // event loop. Other threads (workers chaining requests) take theirs where it is given.
-    const QCoreApplication* app = QCoreApplication::instance();
-    Responder responder(app && QThread::currentThread() == app->thread());
-    QFuture<Reply> future = responder.future();
+void Channel::request(const QString& module, const QString& command, const QJsonObject& args, Done done) {
+    dispatch(commandRoute(module, command), args, Responder(std::move(done), fromMainThread()));
+}
+
+std::expected<Channel::Route, QString> Channel::pluginRoute(const QString& name) {
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_plugins.constFind(name);
+        if (it != m_plugins.cend())
+            return *it;
+    }
+    const QString plugin = name.section(u'|', 0, 0);
+    return std::unexpected(u"%1 not allowed: no such plugin command"_s.arg(name.isEmpty() ? plugin : name));
+}
+
+std::expected<Channel::Route, QString> Channel::commandRoute(const QString& module, const QString& command) {
+    QMutexLocker lock(&m_mutex);
+    auto allowed = m_modules.constFind(module);
+    if (allowed == m_modules.cend() || !*allowed)
+        return std::unexpected(u"The `%1` module is not enabled"_s.arg(module));
+    auto it = m_commands.constFind(module + u'|' + command);
+    if (it == m_commands.cend())
+        return std::unexpected(u"%1.%2 not allowed"_s.arg(module, command));
+    return *it;
+}
+
+void Channel::dispatch(const std::expected<Route, QString>& route, const QJsonObject& args,
+                       const Responder& responder) {
     if (!route) {
-        responder.fail(refusal); // delivered like any other answer
-        return future;
+        responder.fail(route.error()); // delivered like any other answer
+        return;
     }
     Handler handler = route->handler;
     switch (route->dispatch) {
@@ -124,7 +153,6 @@ QFuture<Reply> Channel::dispatch(const Route* route, const QString& refusal, con
         handler(args, responder);
         break;
     }
-    return future;
 }
 
 void Channel::registerPlugin(const QString& name, Dispatch dispatch, Handler handler) {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <expected>
 #include <functional>
@@ -24,6 +25,9 @@ public:
     // With `toMainThread`, the answer is handed over from the main thread's event loop, so
     // that it reaches a window's interface only after the call that asked has returned.
     explicit Responder(bool toMainThread = false);
+    // Hands the answer to `deliver` instead of a future. Dropped unanswered, it delivers
+    // "operation cancelled", so that a chain waiting on it always goes on.
+    Responder(std::function<void(Reply)> deliver, bool toMainThread);
     void answer(Reply reply) const;
     void ok(QJsonValue value = {}) const { answer(Reply(std::move(value))); }
     void fail(const QString& error) const { answer(std::unexpected(error)); }
@@ -48,15 +52,22 @@ using Handler = std::function<void(const QJsonObject& args, const Responder& res
 // A request made on the main thread (a window's) is answered from its event loop, so a
 // continuation attached with QFuture::then(context, ...) always runs later, never inside the
 // call that asked; on another thread the answer may already be there when request() returns.
+// A worker that chains requests passes `done` instead, which gets the answer on the thread that
+// gives it: it is in place before the request goes out. (A continuation attached to a future while
+// another thread finishes it can run twice in Qt 6.4, the second time on a spent promise.)
 class Channel : public QObject {
     Q_OBJECT
 public:
+    using Done = std::function<void(Reply)>;
+
     static Channel& instance();
 
     // Plugin requests, such as "plugin:sql|select".
     QFuture<Reply> request(const QString& name, const QJsonObject& args = {});
+    void request(const QString& name, const QJsonObject& args, Done done);
     // Module commands, such as module "Dialog", command "saveDialog".
     QFuture<Reply> request(const QString& module, const QString& command, const QJsonObject& args);
+    void request(const QString& module, const QString& command, const QJsonObject& args, Done done);
 
     void registerPlugin(const QString& name, Dispatch dispatch, Handler handler);
     void registerCommand(const QString& module, const QString& command, Dispatch dispatch, Handler handler);
@@ -71,7 +82,11 @@ private:
         Dispatch dispatch;
         Handler handler;
     };
-    QFuture<Reply> dispatch(const Route* route, const QString& refusal, const QJsonObject& args);
+    // The route of a request, or the text that refuses it.
+    std::expected<Route, QString> pluginRoute(const QString& name);
+    std::expected<Route, QString> commandRoute(const QString& module, const QString& command);
+    void dispatch(const std::expected<Route, QString>& route, const QJsonObject& args,
+                  const Responder& responder);
 
     QMutex m_mutex;
     QHash<QString, Route> m_plugins;
@@ -85,23 +100,22 @@ namespace detail {
 QObject* mainThreadRelay();
 } // namespace detail
 
-// Runs `f` with the future's result on the main thread (where `context` lives), always from its
-// event loop and never inside this call, even when the future has already finished; dropped
-// when `context` is gone. Whether it is gone is asked there, never on the thread that finishes
-// the future, which could see it alive an instant before it is deleted.
+// Runs `f` with the future's result on `context`'s thread, always from its event loop and never
+// inside this call, even when the future has already finished; dropped when `context` is gone or
+// the future is cancelled. Call it on `context`'s thread. A watcher, not a continuation: its
+// notice is posted under the future's lock and withdrawn by its deletion with `context`, so a
+// worker finishing the future can neither race with this call nor post to a deleted context.
 template <typename T, typename F> void whenReady(QFuture<T> future, QObject* context, F f) {
-    QObject* relay = detail::mainThreadRelay();
-    Q_ASSERT(context && context->thread() == relay->thread());
-    future.then(QtFuture::Launch::Sync,
-                [relay, context = QPointer<QObject>(context), f = std::move(f)](T value) mutable {
-                    QMetaObject::invokeMethod(
-                        relay,
-                        [context = std::move(context), f = std::move(f), value = std::move(value)]() mutable {
-                            if (context)
-                                f(std::move(value));
-                        },
-                        Qt::QueuedConnection);
-                });
+    Q_ASSERT(context && context->thread() == QThread::currentThread());
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, f = std::move(f)]() mutable {
+        watcher->deleteLater();
+        const QFuture<T> done = watcher->future();
+        if (done.isCanceled() || done.resultCount() == 0)
+            return;
+        f(done.result());
+    });
+    watcher->setFuture(std::move(future));
 }
 
 } // namespace host

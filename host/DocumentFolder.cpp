@@ -29,9 +29,20 @@ void registerDocumentFolder(Channel& channel) {
                             });
 }
 
+namespace {
+
+QJsonObject documentsArguments() {
+    return QJsonObject{{u"directory"_s, u"Document"_s}};
+}
+
+} // namespace
+
 QFuture<Reply> documentFolder() {
-    return Channel::instance().request(u"Path"_s, u"resolvePath"_s,
-                                       QJsonObject{{u"directory"_s, u"Document"_s}});
+    return Channel::instance().request(u"Path"_s, u"resolvePath"_s, documentsArguments());
+}
+
+void documentFolder(Channel::Done done) {
+    Channel::instance().request(u"Path"_s, u"resolvePath"_s, documentsArguments(), std::move(done));
 }
 
 } // namespace host

@@ -9,7 +9,8 @@ namespace host {
 Reply documentFolderPath();
 void registerDocumentFolder(Channel& channel);
 
-// The interface's side: asks the host for the Documents folder.
+// The interface's side: asks the host for the Documents folder (with `done`: see Channel).
 QFuture<Reply> documentFolder();
+void documentFolder(Channel::Done done);
 
 } // namespace host

@@ -14,6 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using testsupport::kit;
 using testsupport::kitCodes;
@@ -409,6 +412,60 @@ private Q_SLOTS:
             QCOMPARE(itemCodes(*wait(itemsB)),
                      toNew ? QStringList{u"B1"_s} : (QStringList{u"A1"_s, u"A2"_s}));
         }
+    }
+
+    // Operations asked from several threads at once, each chain's answers coming in on the
+    // bridge's and the pool's threads: every operation ends once, with a whole catalogue.
+    void operationsFromSeveralThreads() {
+        const QJsonArray newList{kit(u"N1"_s, u"Nouveau"_s, 3, {line(u"B1"_s, u"b"_s, 1, 1)})};
+        QCOMPARE(fixture.replace(kOldCatalogue), QString());
+        const QString before = describe(*wait(loadKits()));
+        QCOMPARE(fixture.replace(newList), QString());
+        const QString after = describe(*wait(loadKits()));
+        constexpr int threads = 4, rounds = 15;
+        QList<QFuture<std::expected<KitList, QString>>> kits[threads];
+        QList<QFuture<std::expected<ItemList, QString>>> items[threads];
+        QList<QFuture<std::expected<ExecuteResult, QString>>> updates[threads];
+        std::vector<std::thread> askers;
+        for (int t = 0; t < threads; ++t)
+            askers.emplace_back([&, t] {
+                for (int r = 0; r < rounds; ++r) {
+                    kits[t].append(loadKits());
+                    items[t].append(loadItems());
+                    if (r % 5 == t % 5)
+                        updates[t].append(replaceCatalogue((r + t) % 2 ? newList : kOldCatalogue));
+                }
+            });
+        for (std::thread& asker : askers)
+            asker.join();
+        for (int t = 0; t < threads; ++t) {
+            for (const auto& f : kits[t]) {
+                const auto got = wait(f);
+                QVERIFY2(got, qPrintable(got.error()));
+                QVERIFY2(describe(*got) == before || describe(*got) == after, qPrintable(describe(*got)));
+            }
+            for (const auto& f : items[t])
+                QVERIFY(wait(f).has_value());
+            for (const auto& f : updates[t])
+                QVERIFY(wait(f).has_value());
+        }
+    }
+
+    // A request of the chain dropped unanswered ends its operation with a failure, and the
+    // operations queued after it still run.
+    void droppedRequestEndsItsOperation() {
+        QCOMPARE(fixture.replace(kOldCatalogue), QString());
+        // The first load is dropped; the bridge is back for the next one.
+        host::Channel::instance().registerPlugin(u"plugin:sql|load"_s, host::Dispatch::Direct,
+                                                 [](const QJsonObject&, const host::Responder&) {
+                                                     host::registerSqlBridge(host::Channel::instance());
+                                                 });
+        auto dropped = loadKits();
+        auto next = loadItems();
+        QCOMPARE(wait(dropped).error(), u"operation cancelled"_s);
+        const auto items = wait(next);
+        QVERIFY2(items, qPrintable(items.error()));
+        QCOMPARE(itemCodes(*items), (QStringList{u"A1"_s, u"A2"_s}));
     }
 
     void debugLines() {

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void answersComeFromTheEventLoop();
     void answersReachAThreadWithoutEventLoop();
     void aContextGoneWhileAWorkerAnswers();
+    void answersReachTheCallbackOfAWorker_data();
+    void answersReachTheCallbackOfAWorker();
     void writeFile_data();
     void writeFile();
     void writeFileErrors_data();
@@ -204,6 +206,48 @@ void TestHostServices::aContextGoneWhileAWorkerAnswers() {
         promise->finish();
     }).join();
     QTRY_COMPARE(answeredOn, QThread::currentThread());
+}
+
+void TestHostServices::answersReachTheCallbackOfAWorker_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error"); // empty: answered with "lumbra"
+    QTest::newRow("off the requesting thread") << u"App"_s << u"name"_s << QString();
+    QTest::newRow("on the requesting thread, at once") << u"Test"_s << u"name"_s << QString();
+    QTest::newRow("refused") << u"Clipboard"_s << u"readText"_s << u"The `Clipboard` module is not enabled"_s;
+    // Whatever waits on the answer goes on.
+    QTest::newRow("dropped unanswered") << u"Test"_s << u"drop"_s << u"operation cancelled"_s;
+}
+
+// A worker chaining requests gets each answer once, on the thread that gives it.
+void TestHostServices::answersReachTheCallbackOfAWorker() {
+    QFETCH(QString, module);
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    host::Channel& channel = host::Channel::instance();
+    channel.registerCommand(u"Test"_s, u"name"_s, host::Dispatch::Direct,
+                            [](const QJsonObject&, const host::Responder& r) { r.ok(u"lumbra"_s); });
+    channel.registerCommand(u"Test"_s, u"drop"_s, host::Dispatch::Direct,
+                            [](const QJsonObject&, const host::Responder&) {});
+
+    auto calls = std::make_shared<std::atomic_int>(0);
+    auto reply = std::make_shared<std::optional<host::Reply>>();
+    std::thread worker([&, calls, reply] {
+        channel.request(module, command, {}, [calls, reply](host::Reply r) {
+            if (calls->fetch_add(1) == 0)
+                *reply = std::move(r);
+        });
+    });
+    worker.join();
+    QTRY_COMPARE(calls->load(), 1);
+    QVERIFY(*reply);
+    if (error.isEmpty())
+        QCOMPARE((*reply)->value(), QJsonValue(u"lumbra"_s));
+    else
+        QCOMPARE((*reply)->error(), error);
+    // Once only: another request's answer has come in the meantime.
+    QCOMPARE(await(channel.request(u"App"_s, u"name"_s, {})).value(), QJsonValue(u"lumbra"_s));
+    QCOMPARE(calls->load(), 1);
 }
 
 void TestHostServices::writeFile_data() {
