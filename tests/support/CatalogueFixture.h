@@ -41,7 +41,6 @@ template <typename T> T wait(QFuture<T> future, int timeoutMs = 20000) {
     return future.result();
 }
 
-// Runs SQL on a database file directly, outside the bridge. Empty on success, else the error.
 // The codes of a kit list, in its order.
 inline QStringList kitCodes(const KitList& kits) {
     QStringList out;
@@ -50,13 +49,16 @@ inline QStringList kitCodes(const KitList& kits) {
     return out;
 }
 
-inline QString execSql(const QString& path, const QString& sql) {
+// Runs SQL on a database file directly, outside the bridge. Empty on success, else the error.
+// With `busyTimeoutMs`, a lock held by another connection is waited for that long.
+inline QString execSql(const QString& path, const QString& sql, int busyTimeoutMs = 0) {
     sqlite3* db = nullptr;
     QString error;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
     } else {
+        sqlite3_busy_timeout(db, busyTimeoutMs);
         char* message = nullptr;
         if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
             error = QString::fromUtf8(message ? message : "error");
@@ -123,7 +125,8 @@ public:
     QString createDatabase(const QString& extraSql = {}) const {
         QDir().mkpath(databaseFolder());
         QFile::remove(databasePath());
-        return execSql(databasePath(), schemaText() + extraSql);
+        // A window of the previous test may still be loading, and open the new file as it comes.
+        return execSql(databasePath(), schemaText() + extraSql, 10000);
     }
     // Removes the folder velqo-ouest and all it holds.
     void removeDatabaseFolder() const { QDir(databaseFolder()).removeRecursively(); }
