@@ -29,7 +29,6 @@ const QString kKitsQuery = u"\n"
 const QString kItemsQuery = u"SELECT * FROM items"_s;
 
 using host::Reply;
-using Result = std::expected<QJsonValue, QString>;
 
 QThreadPool* pool() {
     return QThreadPool::globalInstance();

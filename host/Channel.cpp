@@ -12,6 +12,22 @@ using namespace Qt::StringLiterals;
 
 namespace host {
 
+namespace {
+
+// An object of the main thread that is never deleted: a worker can post to it at any moment,
+// even while a window or the application goes away, where posting to either could not.
+QObject* mainThreadRelay() {
+    static QObject* const relay = [] {
+        auto* object = new QObject;
+        if (const QCoreApplication* app = QCoreApplication::instance())
+            object->moveToThread(app->thread());
+        return object;
+    }();
+    return relay;
+}
+
+} // namespace
+
 struct Responder::State {
     QPromise<Reply> promise;
     std::function<void(Reply)> deliver; // else the promise takes the answer
@@ -51,22 +67,12 @@ void Responder::answer(Reply reply) const {
         return;
     if (QCoreApplication::instance() && m_state->toMainThread) {
         QMetaObject::invokeMethod(
-            detail::mainThreadRelay(),
+            mainThreadRelay(),
             [state = m_state, reply = std::move(reply)]() mutable { state->finish(std::move(reply)); },
             Qt::QueuedConnection);
         return;
     }
     m_state->finish(std::move(reply));
-}
-
-QObject* detail::mainThreadRelay() {
-    static QObject* const relay = [] {
-        auto* object = new QObject;
-        if (const QCoreApplication* app = QCoreApplication::instance())
-            object->moveToThread(app->thread());
-        return object;
-    }();
-    return relay;
 }
 
 QFuture<Reply> Responder::future() const {
@@ -140,8 +146,7 @@ void Channel::dispatch(const std::expected<Route, QString>& route, const QJsonOb
     Handler handler = route->handler;
     switch (route->dispatch) {
     case Dispatch::Gui: {
-        QObject* target =
-            QCoreApplication::instance() ? detail::mainThreadRelay() : static_cast<QObject*>(this);
+        QObject* target = QCoreApplication::instance() ? mainThreadRelay() : static_cast<QObject*>(this);
         QMetaObject::invokeMethod(
             target, [handler, args, responder] { handler(args, responder); }, Qt::QueuedConnection);
         break;

@@ -94,12 +94,6 @@ private:
     QHash<QString, bool> m_modules;   // module -> allowed
 };
 
-namespace detail {
-// An object of the main thread that is never deleted: a worker can post to it at any moment,
-// even while a window or the application goes away, where posting to the window could not.
-QObject* mainThreadRelay();
-} // namespace detail
-
 // Runs `f` with the future's result on `context`'s thread, always from its event loop and never
 // inside this call, even when the future has already finished; dropped when `context` is gone or
 // the future is cancelled. Call it on `context`'s thread. A watcher, not a continuation: its
