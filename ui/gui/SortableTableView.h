@@ -1,13 +1,12 @@
 #pragma once
 
+#include "ui/gui/SortHeader.h"
+#include "ui/gui/StableSortProxy.h"
+
 #include <QFont>
 #include <QHash>
-#include <QHeaderView>
-#include <QSet>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 
-#include <memory>
 #include <vector>
 
 // The pieces of every table of the interface that draws only the rows in view (ItemsTable, the
@@ -22,22 +21,11 @@
 //   more lines, its rows growing: short tables only). No title is ever cut: a column is at
 //   least as wide as its title, which sets the view's minimum width. Its height follows its
 //   rows, so put it in a layout and leave its vertical size to it.
-// - SortHeader: the header; a click on a sortable title sorts ascending, a second click
-//   descending, a third restores the source order; one column at a time. The tooltip names
-//   what the next click does ("Trier par ordre croissant", "Trier par ordre décroissant",
-//   "Annuler le tri"). Tab focuses the sortable titles one by one; Enter on the focused title
-//   acts as a click.
-// - StableSortProxy: sorts by SortRole (or the displayed text); numbers numerically, texts
-//   by compareText (the user's collation); rows that compare equal keep their source order
-//   in both directions; the sort stays in force when the source rows change. setRowFilter
-//   shows only some source rows: a filter that changes at each keystroke keeps the source, and
-//   what was read from its rows, as they are.
+// - SortHeader (its header) and StableSortProxy (its sorting model): see their own files.
 //
 // Source model contract:
 // - Qt::DisplayRole: the cell's text as shown (amounts already through formatAmount).
-// - SortRole, optional: the value the column sorts by. A number (double, int, bool) compares
-//   numerically (NaN after every number), anything else as text; without it the displayed
-//   text. An absent value sorts as the empty text.
+// - SortRole, optional: the value the column sorts by (see StableSortProxy).
 // - Qt::TextAlignmentRole, Qt::ToolTipRole, Qt::BackgroundRole as usual; Qt::FontRole as a
 //   QFont holding only what changes (e.g. setWeight(QFont::DemiBold)), the rest comes from
 //   the view's font.
@@ -48,89 +36,6 @@
 // focus or the keys: not on a click beside them in the cell, a sort, the current cell moving,
 // or a key typed while the view has the focus; and a cell widget that goes (its row removed or
 // scrolled away) while it holds the focus leaves it with the view, not with the next box.
-inline constexpr int SortRole = Qt::UserRole + 100;
-
-class StableSortProxy : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    explicit StableSortProxy(QObject* parent = nullptr);
-    ~StableSortProxy() override;
-
-    void setSourceModel(QAbstractItemModel* model) override;
-
-    // Negative, zero or positive as a sorts before, equal to, or after b (rules above).
-    static int compareValues(const QVariant& a, const QVariant& b);
-
-    // Shows only these source rows (in the sort's order, or the source's), as a reset. Every
-    // row shows again after clearRowFilter, and when the source rows change: the numbers
-    // would name other rows.
-    void setRowFilter(const std::vector<int>& sourceRows);
-    void clearRowFilter();
-    bool hasRowFilter() const { return m_filtered; }
-    bool isSourceRowShown(int sourceRow) const {
-        return !m_filtered || (size_t(sourceRow) < m_shown.size() && m_shown[size_t(sourceRow)]);
-    }
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
-private:
-    // The order of the sorted column's values, one place per source row, worked out once for
-    // all the sorts until the source rows change (texts compared by their collation keys).
-    // Dropped then, before the proxy sorts them again.
-    struct Keys;
-    // The keys of the column, holding at least `row`.
-    const Keys& keys(int column, int row) const;
-    void dropKeys();
-
-    mutable std::unique_ptr<Keys> m_keys;
-    QList<QMetaObject::Connection> m_sourceConnections;
-    bool m_filtered = false;
-    std::vector<bool> m_shown; // by source row
-};
-
-class SortHeader : public QHeaderView {
-    Q_OBJECT
-public:
-    explicit SortHeader(QWidget* parent = nullptr);
-
-    void setSectionSortable(int logicalIndex, bool sortable);
-    void setSortableSections(const QSet<int>& logicalIndexes);
-    bool isSectionSortable(int logicalIndex) const;
-
-    // The sorted column, or -1 while the rows show in source order.
-    int sortSection() const { return m_section; }
-    Qt::SortOrder sortOrder() const { return m_order; }
-    // Sets the sort (-1: none) and emits sortChanged when it changes.
-    void setSort(int logicalIndex, Qt::SortOrder order = Qt::AscendingOrder);
-    // What a click on that title does: none -> ascending -> descending -> none.
-    void cycleSort(int logicalIndex);
-    // The tooltip over a sortable title: what its next click does.
-    QString sortToolTip(int logicalIndex) const;
-    // The title that has the keyboard focus, or -1.
-    int focusedSection() const { return hasFocus() ? m_focus : -1; }
-
-Q_SIGNALS:
-    void sortChanged(int logicalIndex, Qt::SortOrder order);
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
-    bool viewportEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    int nextSortable(int from, int step) const;
-    void setFocusedSection(int logicalIndex);
-
-    QSet<int> m_sortable;
-    int m_section = -1;
-    Qt::SortOrder m_order = Qt::AscendingOrder;
-    int m_focus = -1;
-};
 
 struct TableColumn {
     static constexpr int Stretch = -1; // the width that the other columns leave
