@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "documents/OrderInput.h"
+#include "ui/gui/NumberBox.h"
 #include "ui/gui/PriceCell.h"
 #include "ui/gui/Theme.h"
 
@@ -179,10 +180,10 @@ OrderFormEditor::OrderFormEditor(const FormHeader& formHeader, SetFormHeader set
 
     m_table->setMaxBodyHeight(0); // all rows, no paging
     m_table->setSourceModel(m_model);
-    m_table->setColumns({{CodeWidth, false, true},
-                         {TableColumn::Stretch, false, true},
-                         {PriceWidth, false, true},
-                         {QtyWidth, false, true},
+    m_table->setColumns({{CodeWidth, false, false},
+                         {TableColumn::Stretch, false, false},
+                         {PriceWidth, false, false},
+                         {QtyWidth, false, false},
                          {TotalWidth, false, false}});
     for (int column : {int(OrderFormModel::PriceColumn), int(OrderFormModel::QtyColumn)})
         m_table->setItemDelegateForColumn(column, new BoxCellDelegate(m_table));
@@ -205,8 +206,8 @@ void OrderFormEditor::makeBoxes() {
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const OrderEntry& entry = m_model->rows().at(row).value;
         for (auto column : {OrderFormModel::PriceColumn, OrderFormModel::QtyColumn}) {
-            auto* box = new QLineEdit;
-            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // The column grows to show the number whole once the box has lost the keys.
+            auto* box = new NumberBox;
             box->setText(numberText(column == OrderFormModel::PriceColumn ? entry.kit->price : entry.qty));
             box->setCursorPosition(0);
             connect(box, &QLineEdit::textEdited, this,

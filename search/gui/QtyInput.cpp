@@ -4,16 +4,11 @@
 #include "search/Quantity.h"
 
 #include <QFocusEvent>
-#include <QStyle>
-#include <QStyleOptionFrame>
-
-#include <cmath>
 
 QtyInput::QtyInput(QString id, SelectedItems selectedItems, SetSelectedItems setSelectedItems,
                    QWidget* parent)
-    : QLineEdit(parent), m_id(std::move(id)), m_selectedItems(std::move(selectedItems)),
+    : NumberBox(Width, parent), m_id(std::move(id)), m_selectedItems(std::move(selectedItems)),
       m_setSelectedItems(std::move(setSelectedItems)) {
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QLineEdit::textChanged, this, [this] {
         // Grows or shrinks towards the left, within the width that its cell leaves it.
@@ -23,28 +18,6 @@ QtyInput::QtyInput(QString id, SelectedItems selectedItems, SetSelectedItems set
         updateGeometry();
     });
     showQuantity();
-}
-
-int QtyInput::widthFor(const QString& text) const {
-    ensurePolished();
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    // QLineEdit keeps 2 px on each side of its text, and the cursor takes one more.
-    constexpr int innerMargin = 2;
-    const QMargins margins = textMargins();
-    const int content = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + 2 * innerMargin + 1 +
-                        margins.left() + margins.right();
-    const QSize size =
-        style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(content, fontMetrics().height()), this);
-    return std::max(Width, size.width());
-}
-
-QSize QtyInput::sizeHint() const {
-    return {widthFor(text()), QLineEdit::sizeHint().height()};
-}
-
-QSize QtyInput::minimumSizeHint() const {
-    return {Width, QLineEdit::minimumSizeHint().height()};
 }
 
 QString QtyInput::quantityText(double qty) {
@@ -67,7 +40,7 @@ void QtyInput::commit() {
 }
 
 void QtyInput::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
+    NumberBox::focusOutEvent(event);
     // The box's own context menu leaves the user in the box.
     if (event->reason() != Qt::PopupFocusReason)
         commit();

@@ -2,7 +2,7 @@
 
 #include "catalogue/Selection.h"
 
-#include <QLineEdit>
+#include "ui/gui/NumberBox.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@
 // (showQuantity) and after every commit. Each time the box loses the focus it commits, also when
 // the text did not change: the text read by parseQuantity becomes the entry's qty through
 // setSelectedItems, the entries keeping their order.
-class QtyInput : public QLineEdit {
+class QtyInput : public NumberBox {
     Q_OBJECT
 public:
     using SelectedItems = std::function<const Selection&()>;
@@ -30,12 +30,6 @@ public:
 
     // A whole quantity as the box writes it: decimal, with a minus sign when negative.
     static QString quantityText(double qty);
-    // The width at which this box shows the text whole (at least Width).
-    int widthFor(const QString& text) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 

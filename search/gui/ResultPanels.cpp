@@ -22,30 +22,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The code cell: room for the composition button, 8 px, then the code.
-class CodeCellDelegate : public QStyledItemDelegate {
+// The code cell: the composition button at its start, then the code (the column's lead).
+class CodeCellDelegate : public TableCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TableCellDelegate::TableCellDelegate;
 
-    static constexpr int indent = KitsTable::IconButtonSize + KitsTable::IconGap;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const QRect text = option.rect.adjusted(SortableTableView::CellPadding + indent, 0,
-                                                -SortableTableView::CellPadding, 0);
-        // A code shows whole: the column is as wide as its widest code.
-        painter->save();
-        painter->setPen(theme::text);
-        painter->setFont(option.font);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                          index.data().toString());
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const qreal advance = QFontMetricsF(option.font).horizontalAdvance(index.data().toString());
-        return {int(std::ceil(advance)) + 2 * SortableTableView::CellPadding + indent,
-                SortableTableView::RowHeight};
-    }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex&) const override {
         const int size = KitsTable::IconButtonSize;
@@ -143,9 +124,9 @@ KitsTable::KitsTable(const Selection* selection, QWidget* parent)
     : SortableTableView(parent), m_model(new KitsTableModel(this)), m_selection(selection) {
     setMaxBodyHeight(0);
     setSourceModel(m_model);
-    // Codes and amounts whole; the name takes the rest, wrapping onto more lines.
-    setColumns({{TableColumn::Auto, false, false},
-                {TableColumn::Stretch, false, true, true},
+    // As wide as the codes and amounts, the name taking the rest; what does not fit wraps.
+    setColumns({{TableColumn::Auto, false, false, IconButtonSize + IconGap},
+                {TableColumn::Stretch, false, false},
                 {TableColumn::Auto, false, false},
                 {TableColumn::Auto, false, false},
                 {TableColumn::Auto, false, false}});

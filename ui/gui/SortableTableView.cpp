@@ -3,24 +3,24 @@
 #include "ui/gui/Theme.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <cmath>
-#include <numeric>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Lays the text out in lines at most `width` px long, broken at word boundaries or, for a word
-// longer than a line, inside it; each line centred in a LineHeight band. Returns the lines.
-int layoutLines(QTextLayout& layout, qreal width) {
-    QTextOption option(Qt::AlignLeft);
+// Lays the text out in lines at most `width` px long, broken at blanks or, for a word longer
+// than a line, inside it; each line centred in a LineHeight band. Returns the lines.
+int layoutLines(QTextLayout& layout, qreal width, Qt::Alignment alignment = Qt::AlignLeft) {
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -32,7 +32,7 @@ int layoutLines(QTextLayout& layout, qreal width) {
         ++lines;
     }
     layout.endLayout();
-    return lines;
+    return std::max(lines, 1);
 }
 
 QFont cellFont(const QModelIndex& index, const QFont& base) {
@@ -40,62 +40,70 @@ QFont cellFont(const QModelIndex& index, const QFont& base) {
     return font.isValid() ? font.value<QFont>().resolve(base) : base;
 }
 
-// One line per cell with the table's inner spacing (several in a wrap column); the whole row's
-// background is the cell's own (highlight) or none; no focus mark.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    explicit CellDelegate(SortableTableView* view) : QStyledItemDelegate(view), m_view(view) {}
+// A text of this advance fits a line of this width (a rounding's room).
+bool fitsLine(qreal advance, qreal width) {
+    return advance <= width + 0.01;
+}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        if (opt.backgroundBrush.style() != Qt::NoBrush)
-            painter->fillRect(opt.rect, opt.backgroundBrush);
-        opt.backgroundBrush = QBrush();
-        if (m_view->columnWraps(index.column())) {
-            const QRect area =
-                opt.rect.adjusted(SortableTableView::CellPadding, 0, -SortableTableView::CellPadding, 0);
-            QTextLayout layout(opt.text, opt.font, painter->device());
-            const int lines = layoutLines(layout, area.width());
+} // namespace
+
+// ---- TableCellDelegate ----
+
+TableCellDelegate::TableCellDelegate(SortableTableView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.backgroundBrush.style() != Qt::NoBrush)
+        painter->fillRect(opt.rect, opt.backgroundBrush);
+    opt.backgroundBrush = QBrush();
+    const int lead = m_view->columnLead(index.column());
+    if (!m_view->columnElides(index.column()) && !opt.text.isEmpty()) {
+        const QRect area = opt.rect.adjusted(SortableTableView::CellPadding + lead, 0,
+                                             -SortableTableView::CellPadding, 0);
+        if (lead > 0 || !fitsLine(QFontMetricsF(opt.font).horizontalAdvance(opt.text), area.width())) {
+            QTextLayout layout(opt.text, opt.font);
+            const int lines = layoutLines(layout, area.width(), opt.displayAlignment);
             painter->save();
             painter->setPen(opt.palette.color(QPalette::Text));
+            painter->setClipRect(opt.rect);
             layout.draw(painter,
                         QPointF(area.left(),
                                 area.top() + (area.height() - lines * SortableTableView::LineHeight) / 2));
             painter->restore();
             return;
         }
-        opt.features &= ~QStyleOptionViewItem::WrapText;
-        opt.textElideMode = m_view->columnElides(index.column()) ? Qt::ElideRight : Qt::ElideNone;
-        opt.state &= ~QStyle::State_HasFocus;
-        QStyle* style = opt.widget ? opt.widget->style() : m_view->style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
-        const int inset = std::max(0, SortableTableView::CellPadding - margin);
-        opt.rect.adjust(inset, 0, -inset, 0);
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     }
+    opt.features &= ~QStyleOptionViewItem::WrapText;
+    opt.textElideMode = m_view->columnElides(index.column()) ? Qt::ElideRight : Qt::ElideNone;
+    opt.state &= ~QStyle::State_HasFocus;
+    QStyle* style = opt.widget ? opt.widget->style() : m_view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    const int inset = std::max(0, SortableTableView::CellPadding - margin);
+    opt.rect.adjust(inset + lead, 0, -inset, 0);
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        return {size.width() + 2 * SortableTableView::CellPadding, SortableTableView::RowHeight};
-    }
+QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    return {size.width() + 2 * SortableTableView::CellPadding + m_view->columnLead(index.column()),
+            SortableTableView::RowHeight};
+}
 
-private:
-    SortableTableView* m_view;
-};
-
-} // namespace
+// ---- SortableTableView ----
 
 SortableTableView::SortableTableView(QWidget* parent)
     : QTableView(parent), m_proxy(new StableSortProxy(this)), m_header(new SortHeader(this)) {
     setHorizontalHeader(m_header);
     setModel(m_proxy);
-    setItemDelegate(new CellDelegate(this));
+    setItemDelegate(new TableCellDelegate(this));
 
     m_header->setFixedHeight(RowHeight);
     m_header->setStretchLastSection(false);
     m_header->setMinimumSectionSize(24);
+    // The view sets every width itself (layoutColumns), also of the sections a reset makes.
+    m_header->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -106,7 +114,9 @@ SortableTableView::SortableTableView(QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrower than its columns, the table scrolls sideways inside its place.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(RowHeight / 2);
     setFrameShape(QFrame::NoFrame);
@@ -114,10 +124,15 @@ SortableTableView::SortableTableView(QWidget* parent)
     // that a box being typed in commits.
     setFocusPolicy(Qt::ClickFocus);
     viewport()->setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The rows' heights follow the columns' widths, and a narrow table adds its scroll bar.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     connect(m_header, &SortHeader::sortChanged, this,
             [this](int section, Qt::SortOrder order) { m_proxy->sort(section, order); });
+    // A reset (a filter's, or the source's) makes the sections anew: the widths come back from
+    // what was measured, worked out again only when the source changed.
     connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
         rowsChanged();
@@ -125,20 +140,18 @@ SortableTableView::SortableTableView(QWidget* parent)
     connect(m_proxy, &QAbstractItemModel::columnsInserted, this, &SortableTableView::applyColumns);
     connect(m_proxy, &QAbstractItemModel::columnsRemoved, this, &SortableTableView::applyColumns);
     for (auto rows : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_proxy, rows, this, [this] {
-            fitColumns();
-            rowsChanged();
-        });
-    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &SortableTableView::fitRows);
-    connect(m_header, &QHeaderView::sectionResized, this, [this](int section) {
-        if (section == wrapColumn())
-            fitRows();
-    });
+        connect(m_proxy, rows, this, &SortableTableView::rowsChanged);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &SortableTableView::rowsChanged);
     connect(m_proxy, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
-                    fitColumns();
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::FontRole))
+                    rowsChanged();
             });
+    // Widths wait while a box of the table has the keys, and follow it once it has lost them.
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && viewport()->isAncestorOf(old) && !(now && viewport()->isAncestorOf(now)))
+            measureColumns();
+    });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const int row = sourceRow(index);
         if (row >= 0)
@@ -146,14 +159,26 @@ SortableTableView::SortableTableView(QWidget* parent)
     });
 }
 
+SortableTableView::~SortableTableView() {
+    // The cells' widgets go after this part of the view: their focus leaving is not ours to follow.
+    disconnect(m_focusConnection);
+}
+
 void SortableTableView::setSourceModel(QAbstractItemModel* model) {
     for (const QMetaObject::Connection& c : std::as_const(m_sourceConnections))
         disconnect(c);
     m_sourceConnections.clear();
-    m_measured.clear();
-    // Before the proxy's own, so that the columns are fitted to what the rows hold now.
+    // Before the proxy's own, so that the rows that it then shows are measured afresh.
     if (model)
-        m_sourceConnections = StableSortProxy::connectRowChanges(model, this, [this] { m_measured.clear(); });
+        m_sourceConnections =
+            StableSortProxy::connectRowChanges(model, this, [this] { sourceChanged(); });
+    if (model)
+        m_sourceConnections.append(connect(model, &QAbstractItemModel::dataChanged, this,
+                                           [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                                               if (roles.contains(Qt::FontRole))
+                                                   sourceChanged();
+                                           }));
+    sourceChanged();
     m_proxy->setSourceModel(model);
     applyColumns();
     rowsChanged();
@@ -163,8 +188,14 @@ QAbstractItemModel* SortableTableView::sourceModel() const {
     return m_proxy->sourceModel();
 }
 
+void SortableTableView::sourceChanged() {
+    m_measured.clear();
+    m_measureDue = true;
+}
+
 void SortableTableView::setColumns(const QList<TableColumn>& columns) {
     m_columns = columns;
+    m_measureDue = true;
     applyColumns();
 }
 
@@ -172,41 +203,30 @@ bool SortableTableView::columnElides(int column) const {
     return column < 0 || column >= m_columns.size() || m_columns[column].elide;
 }
 
+int SortableTableView::columnLead(int column) const {
+    return column >= 0 && column < m_columns.size() ? m_columns[column].lead : 0;
+}
+
+bool SortableTableView::canWrap() const {
+    for (int c = 0; c < std::min(int(m_columns.size()), m_proxy->columnCount()); ++c)
+        if (!m_columns[c].elide)
+            return true;
+    return false;
+}
+
 void SortableTableView::applyColumns() {
     const int count = m_proxy->columnCount();
     QSet<int> sortable;
-    for (int c = 0; c < count; ++c) {
-        const TableColumn column = c < m_columns.size() ? m_columns[c] : TableColumn{};
-        if (column.width == TableColumn::Stretch) {
-            m_header->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else {
-            m_header->setSectionResizeMode(c, QHeaderView::Fixed);
-        }
-        if (column.sortable)
+    for (int c = 0; c < std::min(count, int(m_columns.size())); ++c)
+        if (m_columns[c].sortable)
             sortable.insert(c);
-    }
     m_header->setSortableSections(sortable);
     if (m_header->sortSection() >= count)
         m_header->setSort(-1);
-    // Wrapped rows make the height follow the width: the layouts ask heightForWidth, and the
-    // least height (every row on one line) never overstates it.
-    QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(wrapColumn() >= 0);
-    policy.setVerticalPolicy(wrapColumn() >= 0 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
-    setSizePolicy(policy);
-    fitColumns();
-}
-
-bool SortableTableView::columnWraps(int column) const {
-    return column >= 0 && column < m_columns.size() && m_columns[column].wrap &&
-           m_columns[column].width == TableColumn::Stretch;
-}
-
-int SortableTableView::wrapColumn() const {
-    for (int c = 0; c < std::min(int(m_columns.size()), m_proxy->columnCount()); ++c)
-        if (columnWraps(c))
-            return c;
-    return -1;
+    if (m_measureDue || m_own.size() != count)
+        measureColumns();
+    else
+        layoutColumns();
 }
 
 int SortableTableView::titleWidth(int column) const {
@@ -220,153 +240,165 @@ int SortableTableView::titleWidth(int column) const {
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(title))) + 2 * CellPadding;
 }
 
-void SortableTableView::fitColumns() {
+bool SortableTableView::focusInside() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && viewport()->isAncestorOf(focus);
+}
+
+void SortableTableView::measureColumns() {
     const int count = m_proxy->columnCount();
-    for (int c = 0; c < std::min(count, int(m_columns.size())); ++c) {
-        const TableColumn& column = m_columns[c];
-        if (column.width == TableColumn::Stretch)
-            continue;
-        // As wide as the title; a column that must not cut its text grows to its widest text.
-        int width = titleWidth(c);
-        if (column.width == TableColumn::Auto)
-            width = std::max(width, widestCell(c));
-        else
-            width = std::max({width, column.width, column.elide ? 0 : widestText(c)});
-        if (m_header->sectionSize(c) != width)
-            m_header->resizeSection(c, width);
+    if (focusInside() && m_own.size() == count) {
+        m_measureDue = true;
+        layoutColumns();
+        return;
     }
-    // A wrapping column keeps room for its title and for its longest word, up to a bound, so
-    // that words break only when one alone is longer than that.
-    if (const int column = wrapColumn(); column >= 0) {
-        const QFontMetricsF metrics(font());
-        qreal longest = 0;
-        for (int r = 0; r < m_proxy->rowCount(); ++r) {
-            const QString text = m_proxy->index(r, column).data().toString();
-            for (const QStringView word : QStringView(text).split(u' ', Qt::SkipEmptyParts))
-                longest = std::max(longest, metrics.horizontalAdvance(word.toString()));
+    m_measureDue = false;
+    if (m_measureFont != font()) {
+        m_measured.clear();
+        m_measureFont = font();
+    }
+    const QAbstractItemModel* model = m_proxy->sourceModel();
+    const int rows = model ? model->rowCount() : 0;
+    m_own.resize(count);
+    for (int c = 0; c < count; ++c) {
+        const TableColumn column = c < m_columns.size() ? m_columns[c] : TableColumn{};
+        // The widgets of the column's cells (boxes, buttons) as wide as they ask.
+        int widgets = 0;
+        for (int r = 0; r < m_proxy->rowCount(); ++r)
+            if (const QWidget* widget = indexWidget(m_proxy->index(r, c)))
+                widgets = std::max(widgets, widget->sizeHint().width() + 2 * CellPadding);
+        int width = std::max(titleWidth(c), widgets);
+        if (column.width >= 0) {
+            width = std::max(width, column.width);
+        } else if (column.width == TableColumn::Auto) {
+            qreal widest = 0;
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex index = model->index(r, c);
+                widest = std::max(widest, QFontMetricsF(cellFont(index, font()))
+                                              .horizontalAdvance(index.data().toString()));
+            }
+            const int content = int(std::ceil(widest)) + 2 * CellPadding + column.lead;
+            width = std::max(width, std::min(content, MaxAutoWidth));
+        } else if (!column.elide) {
+            // A wrapping column keeps room for its longest word, up to a bound, so that words
+            // break only when one alone is longer than that.
+            qreal longest = 0;
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex index = model->index(r, c);
+                const QFontMetricsF metrics(cellFont(index, font()));
+                const QString text = index.data().toString();
+                for (const QStringView word : QStringView(text).split(u' ', Qt::SkipEmptyParts))
+                    longest = std::max(longest, metrics.horizontalAdvance(word.toString()));
+            }
+            const int content = int(std::ceil(longest)) + 2 * CellPadding + column.lead;
+            width = std::max({width, ElidedLeastWidth, std::min(content, MaxWordWidth)});
+        } else {
+            width = std::max(width, ElidedLeastWidth);
         }
-        m_wrapLeast =
-            std::max(titleWidth(column), std::min(int(std::ceil(longest)) + 2 * CellPadding, MaxWordWidth));
+        m_own[c] = width;
     }
+    layoutColumns();
     updateGeometry();
+}
+
+QList<int> SortableTableView::sectionWidths(int viewportWidth) const {
+    const int count = int(m_own.size());
+    QList<int> widths(count, 0);
+    int taken = 0;
+    QList<int> stretching;
+    for (int c = 0; c < count; ++c) {
+        if (m_header->isSectionHidden(c))
+            continue;
+        const bool stretch = c >= m_columns.size() || m_columns[c].width == TableColumn::Stretch;
+        widths[c] = m_own[c];
+        if (stretch)
+            stretching.append(c);
+        else
+            taken += m_own[c];
+    }
+    if (stretching.isEmpty())
+        return widths;
+    const int rest = viewportWidth - taken;
+    for (int i = 0; i < stretching.size(); ++i) {
+        const int c = stretching[i];
+        const int share = rest / int(stretching.size()) + (i == 0 ? rest % int(stretching.size()) : 0);
+        widths[c] = std::max(m_own[c], share);
+    }
+    return widths;
+}
+
+int SortableTableView::columnsWidth() const {
+    int width = 0;
+    for (int c = 0; c < int(m_own.size()); ++c)
+        if (!m_header->isSectionHidden(c))
+            width += m_own[c];
+    return width;
+}
+
+void SortableTableView::layoutColumns() {
+    const QList<int> widths = sectionWidths(viewport()->width());
+    for (int c = 0; c < std::min(int(widths.size()), m_header->count()); ++c)
+        if (m_header->sectionSize(c) != widths[c])
+            m_header->resizeSection(c, widths[c]);
     fitRows();
 }
 
-int SortableTableView::widestCell(int column) const {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    int widest = 0;
-    for (int r = 0; r < m_proxy->rowCount(); ++r) {
-        const QModelIndex index = m_proxy->index(r, column);
-        int width = itemDelegateForIndex(index)->sizeHint(option, index).width();
-        if (QWidget* widget = indexWidget(index))
-            width = std::max(width, widget->sizeHint().width());
-        widest = std::max(widest, width);
-    }
-    return widest;
-}
-
-int SortableTableView::widestText(int column) const {
+int SortableTableView::lines(int sourceRow, int column, int width) const {
+    if (columnElides(column))
+        return 1;
     const QAbstractItemModel* model = m_proxy->sourceModel();
-    if (!model)
-        return 0;
-    // Highlighted rows are semibold, so every text is measured so.
-    QFont semibold = font();
-    semibold.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(semibold);
-    const qreal widestChar = metrics.maxWidth();
-    if (m_measureFont != semibold) {
-        m_measured.clear();
-        m_measureFont = semibold;
-    }
     const int rows = model->rowCount();
-    std::vector<MeasuredRow>& measures = m_measured[column];
-    if (measures.size() != size_t(rows))
-        measures.assign(size_t(rows), {});
-    const auto advance = [&](int r) {
-        MeasuredRow& row = measures[size_t(r)];
-        if (row.advance < 0)
-            row.advance = metrics.horizontalAdvance(model->index(r, column).data().toString());
-        return row.advance;
-    };
-    // Numbers: only the texts of the greatest and the least value (and any not finite) can be
-    // the widest. Texts: every one that could be wider than the widest found so far. Only the
-    // rows shown count.
-    QList<int> measured;
-    int greatest = -1, least = -1;
-    double high = 0, low = 0;
-    qreal widest = 0;
-    for (int r = 0; r < rows; ++r) {
-        if (!m_proxy->isSourceRowShown(r))
-            continue;
-        MeasuredRow& row = measures[size_t(r)];
-        if (row.kind == MeasuredRow::Unread) {
-            const QModelIndex index = model->index(r, column);
-            const QVariant value = index.data(SortRole);
-            if (StableSortProxy::isNumber(value)) {
-                row.number = value.toDouble();
-                row.kind = std::isfinite(row.number) ? MeasuredRow::Number : MeasuredRow::NotFinite;
-            } else {
-                row.length = int(index.data().toString().size());
-                row.kind = MeasuredRow::Text;
-            }
-        }
-        switch (row.kind) {
-        case MeasuredRow::NotFinite:
-            if (measured.size() < 3)
-                measured.append(r);
-            break;
-        case MeasuredRow::Number:
-            if (greatest < 0) {
-                greatest = least = r;
-                high = low = row.number;
-            } else if (row.number > high) {
-                greatest = r;
-                high = row.number;
-            } else if (row.number < low) {
-                least = r;
-                low = row.number;
-            }
-            break;
-        case MeasuredRow::Text:
-        case MeasuredRow::Unread:
-            if (row.length * widestChar > widest)
-                widest = std::max(widest, advance(r));
-            break;
-        }
-    }
-    for (int r : {greatest, least})
-        if (r >= 0)
-            measured.append(r);
-    for (int r : std::as_const(measured))
-        widest = std::max(widest, advance(r));
-    return widest == 0 ? 0 : int(std::ceil(widest)) + 2 * CellPadding;
+    std::vector<MeasuredCell>& cells = m_measured[column];
+    if (cells.size() != size_t(rows))
+        cells.assign(size_t(rows), {});
+    MeasuredCell& cell = cells[size_t(sourceRow)];
+    const int room = width - 2 * CellPadding - columnLead(column);
+    if (cell.advance >= 0 && (fitsLine(cell.advance, room) || cell.linesWidth == room))
+        return fitsLine(cell.advance, room) ? 1 : cell.lines;
+    const QModelIndex index = model->index(sourceRow, column);
+    const QString text = index.data().toString();
+    const QFont font = cellFont(index, this->font());
+    if (cell.advance < 0)
+        cell.advance = text.isEmpty() ? 0 : QFontMetricsF(font).horizontalAdvance(text);
+    if (fitsLine(cell.advance, room))
+        return 1;
+    QTextLayout layout(text, font);
+    cell.lines = layoutLines(layout, room);
+    cell.linesWidth = room;
+    return cell.lines;
 }
 
-QList<int> SortableTableView::wrappedRowHeights(int columnWidth) const {
-    const int column = wrapColumn();
+int SortableTableView::rowHeightFor(int sourceRow, const QList<int>& widths) const {
+    int most = 1;
+    for (int c = 0; c < std::min(int(widths.size()), int(m_columns.size())); ++c)
+        if (!m_columns[c].elide && widths[c] > 0)
+            most = std::max(most, lines(sourceRow, c, widths[c]));
     const int single = verticalHeader()->defaultSectionSize();
-    QList<int> heights;
-    heights.reserve(m_proxy->rowCount());
-    for (int r = 0; r < m_proxy->rowCount(); ++r) {
-        const QModelIndex index = m_proxy->index(r, column);
-        QTextLayout layout(index.data().toString(), cellFont(index, font()));
-        const int lines = layoutLines(layout, columnWidth - 2 * CellPadding);
-        heights.append(lines <= 1 ? single : lines * LineHeight + single - LineHeight);
-    }
-    return heights;
+    return single + (most - 1) * LineHeight;
+}
+
+int SortableTableView::cellLines(const QModelIndex& viewIndex) const {
+    const int row = sourceRow(viewIndex);
+    return row < 0 ? 1 : lines(row, viewIndex.column(), columnWidth(viewIndex.column()));
 }
 
 void SortableTableView::fitRows() {
-    const int column = wrapColumn();
-    if (column < 0 || m_fittingRows)
+    if (m_fittingRows || !m_proxy->sourceModel())
+        return;
+    QHeaderView* rows = verticalHeader();
+    const int count = m_proxy->rowCount();
+    const int single = rows->defaultSectionSize();
+    if (!canWrap() && rows->length() == qint64(count) * single)
         return;
     m_fittingRows = true;
-    const QList<int> heights = wrappedRowHeights(m_header->sectionSize(column));
+    QList<int> widths;
+    for (int c = 0; c < m_header->count(); ++c)
+        widths.append(m_header->isSectionHidden(c) ? 0 : m_header->sectionSize(c));
     bool changed = false;
-    for (int r = 0; r < heights.size(); ++r) {
-        if (verticalHeader()->sectionSize(r) != heights[r]) {
-            verticalHeader()->resizeSection(r, heights[r]);
+    for (int r = 0; r < count; ++r) {
+        const int height = canWrap() ? rowHeightFor(sourceRowAt(r), widths) : single;
+        if (rows->sectionSize(r) != height) {
+            rows->resizeSection(r, height);
             changed = true;
         }
     }
@@ -377,10 +409,13 @@ void SortableTableView::fitRows() {
     }
 }
 
-int SortableTableView::rowsHeight() const {
-    if (wrapColumn() >= 0)
-        return verticalHeader()->length();
-    const qint64 all = qint64(m_proxy->rowCount()) * verticalHeader()->defaultSectionSize();
+int SortableTableView::rowsHeightFor(const QList<int>& widths) const {
+    const int count = m_proxy->rowCount();
+    if (!canWrap())
+        return int(std::min<qint64>(qint64(count) * verticalHeader()->defaultSectionSize(), QWIDGETSIZE_MAX / 2));
+    qint64 all = 0;
+    for (int r = 0; r < count; ++r)
+        all += rowHeightFor(sourceRowAt(r), widths);
     return int(std::min<qint64>(all, QWIDGETSIZE_MAX / 2));
 }
 
@@ -395,7 +430,7 @@ void SortableTableView::setMaxBodyHeight(int px) {
 int SortableTableView::bodyHeight() const {
     if (m_proxy->rowCount() == 0)
         return EmptyBodyHeight;
-    const int all = rowsHeight();
+    const int all = canWrap() ? verticalHeader()->length() : rowsHeightFor({});
     return m_maxBodyHeight > 0 && all > m_maxBodyHeight ? m_maxBodyHeight : all;
 }
 
@@ -417,72 +452,65 @@ QString SortableTableView::emptyText() {
     return u"Aucune donnée"_s;
 }
 
-QSize SortableTableView::sizeHint() const {
+int SortableTableView::horizontalBarHeight(int viewportWidth) const {
+    return columnsWidth() > viewportWidth ? horizontalScrollBar()->sizeHint().height() : 0;
+}
+
+int SortableTableView::heightFor(int width) const {
+    const int frame = 2 * frameWidth();
     const int header = m_header->isHidden() ? 0 : m_header->height();
-    return {std::max(QTableView::sizeHint().width(), leastWidth()), 2 * frameWidth() + header + bodyHeight()};
-}
-
-QSize SortableTableView::minimumSizeHint() const {
-    int height = sizeHint().height();
-    if (wrapColumn() >= 0 && m_proxy->rowCount() > 0) {
-        const qint64 rows = qint64(m_proxy->rowCount()) * verticalHeader()->defaultSectionSize();
-        const int body = int(m_maxBodyHeight > 0 ? std::min<qint64>(rows, m_maxBodyHeight)
-                                                 : std::min<qint64>(rows, QWIDGETSIZE_MAX / 2));
-        height = 2 * frameWidth() + (m_header->isHidden() ? 0 : m_header->height()) + body;
-    }
-    return {std::max(QTableView::minimumSizeHint().width(), leastWidth()), height};
-}
-
-int SortableTableView::leastWidth() const {
-    // Every column whole: the others at their widths, a stretching one at its title's.
-    int width = 2 * frameWidth();
-    for (int c = 0; c < m_proxy->columnCount(); ++c) {
-        if (m_header->isSectionHidden(c))
-            continue;
-        const bool stretch = c >= m_columns.size() || m_columns[c].width == TableColumn::Stretch;
-        width += !stretch ? m_header->sectionSize(c) : c == wrapColumn() ? m_wrapLeast : titleWidth(c);
-    }
-    return width;
-}
-
-bool SortableTableView::hasHeightForWidth() const {
-    return wrapColumn() >= 0;
-}
-
-int SortableTableView::heightForWidth(int width) const {
-    const int column = wrapColumn();
-    if (column < 0)
-        return -1;
-    int rest = width - 2 * frameWidth();
-    for (int c = 0; c < m_proxy->columnCount(); ++c)
-        if (c != column && !m_header->isSectionHidden(c))
-            rest -= m_header->sectionSize(c);
+    const int viewportWidth = width - frame;
     int body = EmptyBodyHeight;
     if (m_proxy->rowCount() > 0) {
-        const QList<int> heights = wrappedRowHeights(std::max(rest, m_header->minimumSectionSize()));
-        body = std::accumulate(heights.begin(), heights.end(), 0);
+        // Only a stretching column's lines follow the table's width.
+        bool follows = false;
+        for (int c = 0; c < std::min(int(m_columns.size()), m_proxy->columnCount()); ++c)
+            follows = follows || (!m_columns[c].elide && m_columns[c].width == TableColumn::Stretch);
+        body = follows ? rowsHeightFor(sectionWidths(viewportWidth)) : bodyHeight();
         if (m_maxBodyHeight > 0)
             body = std::min(body, m_maxBodyHeight);
     }
-    const int header = m_header->isHidden() ? 0 : m_header->height();
-    return 2 * frameWidth() + header + body;
+    return frame + header + body + horizontalBarHeight(viewportWidth);
+}
+
+QSize SortableTableView::sizeHint() const {
+    const int preferred = columnsWidth() + 2 * frameWidth();
+    const int width = testAttribute(Qt::WA_Resized) ? this->width() : preferred;
+    return {preferred, heightFor(width)};
+}
+
+QSize SortableTableView::minimumSizeHint() const {
+    // Narrower than its columns, it scrolls sideways; its rows show whole at any width.
+    const int preferred = columnsWidth() + 2 * frameWidth();
+    const int least = std::min(preferred, 2 * frameWidth() + 2 * ElidedLeastWidth);
+    return {least, sizeHint().height()};
+}
+
+bool SortableTableView::hasHeightForWidth() const {
+    return true;
+}
+
+int SortableTableView::heightForWidth(int width) const {
+    return heightFor(width);
 }
 
 void SortableTableView::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     // The style sheet sets the font when it polishes the view, after the first rows came.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        fitColumns();
-}
-
-void SortableTableView::resizeEvent(QResizeEvent* event) {
-    QTableView::resizeEvent(event);
-    fitRows();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_measured.clear();
+        m_measureDue = true;
+        measureColumns();
+    }
 }
 
 void SortableTableView::rowsChanged() {
     if (m_hoverRow >= m_proxy->rowCount())
         m_hoverRow = -1;
+    if (m_measureDue)
+        measureColumns();
+    else
+        fitRows();
     updateGeometry();
     viewport()->update();
 }
@@ -525,6 +553,23 @@ bool SortableTableView::viewportEvent(QEvent* event) {
     case QEvent::Leave:
         setHoverRow(-1);
         break;
+    case QEvent::Resize:
+        layoutColumns();
+        break;
+    case QEvent::ToolTip: {
+        // A cut text shows whole in a tooltip, unless its model gives one of its own.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && columnElides(index.column()) && !index.data(Qt::ToolTipRole).isValid()) {
+            const QString text = index.data().toString();
+            const int room = columnWidth(index.column()) - 2 * CellPadding - columnLead(index.column());
+            if (!fitsLine(QFontMetricsF(cellFont(index, font())).horizontalAdvance(text), room)) {
+                QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+                return true;
+            }
+        }
+        break;
+    }
     default:
         break;
     }

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <vector>
@@ -13,14 +14,16 @@
 // kits table, the selection table, the results' kits tables):
 //
 // - SortableTableView: a QTableView over a source model, seen through its own StableSortProxy.
-//   Compact uniform rows (RowHeight), one line per cell, a fixed header row, a body at most
-//   500 px high (setMaxBodyHeight) that scrolls beyond, the empty state "Aucune donnée", a
-//   light line under each row, a hover tint, no selection mark. Columns are declared with
-//   setColumns: width (fixed px, Stretch for the rest, Auto for short tables), sortable,
-//   elide (false for codes and amounts: never cut), wrap (a Stretch column whose text takes
-//   more lines, its rows growing: short tables only). No title is ever cut: a column is at
-//   least as wide as its title, which sets the view's minimum width. Its height follows its
-//   rows, so put it in a layout and leave its vertical size to it.
+//   Compact rows (RowHeight), a fixed header row, a body at most 500 px high
+//   (setMaxBodyHeight) that scrolls beyond, the empty state "Aucune donnée", a light line under
+//   each row, a hover tint, no selection mark. Columns are declared with setColumns (see
+//   TableColumn). The widths come from the columns' own and from the table's width, never from
+//   the rows that a filter shows: no column moves while the user types, filters or sorts. Text
+//   that does not fit its column wraps onto more lines and the row grows to them, except in a
+//   column that elides, which cuts its one line with an ellipsis and shows the whole text in a
+//   tooltip. No title is ever cut. A table narrower than its columns need scrolls sideways.
+//   Its height follows its rows and its width, so put it in a layout and leave its vertical
+//   size to it.
 // - SortHeader (its header) and StableSortProxy (its sorting model): see their own files.
 //
 // Source model contract:
@@ -39,15 +42,33 @@
 
 struct TableColumn {
     static constexpr int Stretch = -1; // the width that the other columns leave
-    static constexpr int Auto = -2;    // as wide as the content (measures every row: short tables only)
+    // As wide as the widest text of the whole model (not only the rows shown), up to
+    // SortableTableView::MaxAutoWidth: short tables only.
+    static constexpr int Auto = -2;
     int width = Stretch;
     bool sortable = false;
-    // Cut with an ellipsis at the cell's edge; false: shown whole on one line, a fixed width
-    // growing to the widest text when that needs more.
+    // One line cut with an ellipsis at the cell's edge, the whole text in a tooltip; false: the
+    // text wraps onto more lines (at blanks, inside a word only where one is longer than the
+    // column) and the row grows to them, so nothing is ever cut.
     bool elide = true;
-    // A Stretch column's text wraps (at word boundaries, or anywhere in a word too long for the
-    // column) and each row grows to its lines; measures every row: short tables only.
-    bool wrap = false;
+    // Room at the start of each cell for a widget (a button) that the text follows.
+    int lead = 0;
+};
+
+class SortableTableView;
+
+// The cells of a SortableTableView: the table's inner spacing, one line or the lines that the
+// column wraps the text into, the row's own background (a highlight) or none, no focus mark.
+// A column's own delegate may derive from it to place a widget (updateEditorGeometry).
+class TableCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TableCellDelegate(SortableTableView* view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    SortableTableView* m_view;
 };
 
 class SortableTableView : public QTableView {
@@ -55,13 +76,17 @@ class SortableTableView : public QTableView {
 public:
     static constexpr int RowHeight = 39;
     static constexpr int LineHeight = 22; // of the base text, for wrapped cells
-    // A wrap column is at least as wide as its longest word, up to this.
+    // A Stretch column that wraps is at least as wide as its longest word, up to this; one that
+    // elides at least ElidedLeastWidth.
     static constexpr int MaxWordWidth = 200;
+    static constexpr int ElidedLeastWidth = 80;
+    static constexpr int MaxAutoWidth = 240;
     static constexpr int DefaultMaxBodyHeight = 500;
     static constexpr int EmptyBodyHeight = 120;
     static constexpr int CellPadding = 8;
 
     explicit SortableTableView(QWidget* parent = nullptr);
+    ~SortableTableView() override;
 
     void setSourceModel(QAbstractItemModel* model);
     QAbstractItemModel* sourceModel() const;
@@ -71,9 +96,9 @@ public:
     void setColumns(const QList<TableColumn>& columns);
     const QList<TableColumn>& columns() const { return m_columns; }
     bool columnElides(int column) const;
-    bool columnWraps(int column) const;
+    int columnLead(int column) const;
 
-    // The body's greatest height in px; 0: no limit (the body shows every row).
+    // The body's greatest height in px; 0: no limit (the body shows every row, never scrolls).
     void setMaxBodyHeight(int px);
     int maxBodyHeight() const { return m_maxBodyHeight; }
     // The height of the rows area as laid out: the rows, at most maxBodyHeight, or the
@@ -89,6 +114,8 @@ public:
 
     // The width that a column's title needs.
     int titleWidth(int column) const;
+    // The lines that a cell's text takes in its column as it is now.
+    int cellLines(const QModelIndex& viewIndex) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -106,24 +133,32 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The view always shows its own proxy; give the rows with setSourceModel.
     using QTableView::setModel;
     void applyColumns();
-    void fitColumns();
-    int widestText(int column) const;
-    int widestCell(int column) const;
-    int wrapColumn() const;
-    // The rows' heights with the wrap column this wide (text area included padding).
-    QList<int> wrappedRowHeights(int columnWidth) const;
+    // Works out the columns' own widths from the whole source model (after it changed), unless
+    // a widget of the table has the keys: then once it has lost them.
+    void measureColumns();
+    // The sections' widths for a viewport this wide: the columns' own, the stretching ones
+    // sharing what the others leave (at least their least width).
+    QList<int> sectionWidths(int viewportWidth) const;
+    int columnsWidth() const;
+    void layoutColumns();
+    // The lines of a source row's cell at a column width (text area and padding included).
+    int lines(int sourceRow, int column, int width) const;
+    int rowHeightFor(int sourceRow, const QList<int>& widths) const;
+    bool canWrap() const;
     void fitRows();
-    int rowsHeight() const;
-    int leastWidth() const;
+    int rowsHeightFor(const QList<int>& widths) const;
+    int horizontalBarHeight(int viewportWidth) const;
+    int heightFor(int width) const;
     void rowsChanged();
+    void sourceChanged();
     void setHoverRow(int row);
     void paintEmptyState(QPainter& painter) const;
+    bool focusInside() const;
 
     StableSortProxy* m_proxy;
     SortHeader* m_header;
@@ -131,17 +166,18 @@ private:
     int m_maxBodyHeight = DefaultMaxBodyHeight;
     int m_hoverRow = -1;
     bool m_fittingRows = false;
-    int m_wrapLeast = 0; // the wrap column's least width
-    // What widestText read of each source row, by column, in m_measureFont: a filter's rows
-    // come and go, their texts stay. Dropped when the source's rows or texts change.
-    struct MeasuredRow {
-        enum Kind : char { Unread, Text, Number, NotFinite };
-        Kind kind = Unread;
-        int length = 0;
-        double number = 0;
+    bool m_measureDue = true;
+    // By column: a fixed or Auto column's width, a stretching one's least width.
+    QList<int> m_own;
+    // What was read of each source row's texts, by column, in m_measureFont. Dropped when the
+    // source's rows or texts change.
+    struct MeasuredCell {
         qreal advance = -1; // not measured yet
+        int linesWidth = -1; // the text width that `lines` was laid out at
+        int lines = 1;
     };
     mutable QFont m_measureFont;
-    mutable QHash<int, std::vector<MeasuredRow>> m_measured;
+    mutable QHash<int, std::vector<MeasuredCell>> m_measured;
     QList<QMetaObject::Connection> m_sourceConnections;
+    QMetaObject::Connection m_focusConnection;
 };

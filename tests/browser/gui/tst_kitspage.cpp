@@ -11,6 +11,7 @@
 #include "tests/documents/gui/PdfReadBack.h"
 #include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
+#include "tests/ui/gui/TableChecks.h"
 #include "ui/gui/SortableTableView.h"
 #include "ui/gui/Theme.h"
 
@@ -213,30 +214,28 @@ private Q_SLOTS:
         }
     }
 
-    // A code longer than the column's own width widens it: codes show whole, in the semibold of a
-    // chosen row too.
-    void longCodesShowWhole() {
+    // A code longer than its column wraps within it, in the semibold of a chosen row too, and
+    // its row grows to the lines; no column changes width as the filter drops or brings it back.
+    void longCodesWrapAndKeepTheWidths() {
         QJsonArray kits = smallCatalogue();
         const QString code = u"KIT-ÉCLAIRAGE-EXTÉRIEUR-2026-00042"_s;
         kits.append(kit(code, u"Kit long"_s, 1, {line(u"X9"_s, u"Vis à bois"_s, 0.1, 3)}, u"Autres"_s));
         reload(kits);
         QTRY_VERIFY(shownCodes().contains(code));
         clickRow(code);
-        QFont semibold = table()->font();
-        semibold.setWeight(QFont::DemiBold);
-        const qreal advance = QFontMetricsF(semibold).horizontalAdvance(code);
-        QVERIFY2(table()->columnWidth(KitListModel::CodeColumn) - 2 * SortableTableView::CellPadding >=
-                     advance,
-                 qPrintable(QString::number(table()->columnWidth(KitListModel::CodeColumn))));
-        // The column is as wide as the codes shown: back to its own width while the filter
-        // leaves the long code out, wide again when it comes back.
-        const int wide = table()->columnWidth(KitListModel::CodeColumn);
+        const QList<int> widths = tablechecks::sectionWidths(table());
+        QCOMPARE(table()->columnWidth(KitListModel::CodeColumn), 138);
+        QCOMPARE(tablechecks::hiddenTexts(table()), QStringList());
+        const int row = int(shownCodes().indexOf(code));
+        QVERIFY(table()->rowHeight(row) > SortableTableView::RowHeight);
         type(u"plomberie"_s);
         QCOMPARE(shownCodes(), QStringList{u"K2"_s});
-        QCOMPARE(table()->columnWidth(KitListModel::CodeColumn), 138);
+        QCOMPARE(tablechecks::sectionWidths(table()), widths);
+        QCOMPARE(table()->rowHeight(0), SortableTableView::RowHeight);
         type(u"long"_s);
         QCOMPARE(shownCodes(), QStringList{code});
-        QCOMPARE(table()->columnWidth(KitListModel::CodeColumn), wide);
+        QCOMPARE(tablechecks::sectionWidths(table()), widths);
+        QVERIFY(table()->rowHeight(0) > SortableTableView::RowHeight);
     }
 
     // A sort stays in force while the filter changes the rows; the chosen kit stays too.

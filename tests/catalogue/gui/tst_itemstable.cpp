@@ -1,4 +1,5 @@
 #include "catalogue/gui/ItemsTable.h"
+#include "tests/ui/gui/TableChecks.h"
 #include "ui/gui/PriceCell.h"
 #include "ui/gui/Theme.h"
 
@@ -177,7 +178,8 @@ private Q_SLOTS:
         QCOMPARE(table.view()->model()->index(0, 3).data().toString(), text);
     }
 
-    // A quantity too wide for its 64 px column widens the column rather than losing digits.
+    // A quantity too wide for its 64 px column wraps at its group blanks rather than losing
+    // digits; the columns keep their stated widths.
     void wideAmountsShowWhole() {
         Selection query;
         query.insert(u"A1"_s, line(u"A1"_s, u"Écrou"_s, 1000000));
@@ -188,25 +190,16 @@ private Q_SLOTS:
         table.resize(600, 300);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
-        QHeaderView* header = table.view()->horizontalHeader();
-        QFont bold = table.view()->font();
-        bold.setWeight(QFont::DemiBold);
-        const QFontMetrics metrics(bold);
-        const auto needed = [&](const QString& text) {
-            return metrics.horizontalAdvance(text) + 2 * SortableTableView::CellPadding;
-        };
-        QVERIFY2(header->sectionSize(ItemsTableModel::QtyColumn) >= needed(u"120 000 000"_s),
-                 qPrintable(QString::number(header->sectionSize(ItemsTableModel::QtyColumn))));
-        QVERIFY(header->sectionSize(ItemsTableModel::OrderedColumn) >= needed(u"1 000 000"_s));
-        QCOMPARE(header->sectionSize(ItemsTableModel::CodeColumn), 138);
-        QCOMPARE(header->sectionSize(ItemsTableModel::NameColumn),
-                 table.view()->viewport()->width() - header->sectionSize(ItemsTableModel::QtyColumn) -
-                     header->sectionSize(ItemsTableModel::OrderedColumn) - 138);
-        // Short amounts again: the stated widths.
-        table.setQuery(Selection{});
-        QCOMPARE(header->sectionSize(ItemsTableModel::OrderedColumn), 64);
+        SortableTableView* view = table.view();
+        QCOMPARE(tablechecks::sectionWidths(view),
+                 (QList<int>{138, view->viewport()->width() - 138 - 64 - 64, 64, 64}));
+        QCOMPARE(tablechecks::hiddenTexts(view), QStringList());
+        QVERIFY(view->cellLines(view->model()->index(0, ItemsTableModel::QtyColumn)) > 1);
+        QCOMPARE(view->rowHeight(1), SortableTableView::RowHeight);
+        // Short amounts again: one line.
         table.setRows(QList<KitLine>{line(u"B2"_s, u"Vis"_s, 2)});
-        QCOMPARE(header->sectionSize(ItemsTableModel::QtyColumn), 64);
+        QCOMPARE(view->rowHeight(0), SortableTableView::RowHeight);
+        QCOMPARE(view->columnWidth(ItemsTableModel::QtyColumn), 64);
     }
 
     void sortCycle() {

@@ -194,7 +194,9 @@ private Q_SLOTS:
             titles.append(table->model()->headerData(c, Qt::Horizontal).toString());
         QCOMPARE(titles, (QStringList{u"Code"_s, u"Désignation"_s, u"P.U"_s, u"Qté"_s, u"Total"_s}));
         QTRY_COMPARE(table->horizontalHeader()->sectionSize(OrderFormModel::CodeColumn), 120);
-        QCOMPARE(table->horizontalHeader()->sectionSize(OrderFormModel::PriceColumn), 110);
+        // The boxes' columns at least their own widths, wider where a box needs it to show
+        // its number whole (11.899999999999999).
+        QVERIFY(table->horizontalHeader()->sectionSize(OrderFormModel::PriceColumn) >= 110);
         QCOMPARE(table->horizontalHeader()->sectionSize(OrderFormModel::QtyColumn), 90);
         QCOMPARE(table->horizontalHeader()->sectionSize(OrderFormModel::TotalColumn), 120);
         QVERIFY(!table->isEmptyStateShown());

@@ -10,6 +10,7 @@
 #include "search/gui/SelectionTable.h"
 #include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
+#include "tests/ui/gui/TableChecks.h"
 #include "ui/gui/CollapsiblePanel.h"
 #include "ui/gui/ModalButton.h"
 #include "ui/gui/Notifications.h"
@@ -57,48 +58,6 @@ bool showsWhole(QLineEdit* box) {
     const int right = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
     return left >= 0 && right <= box->width() &&
            right - left >= box->fontMetrics().horizontalAdvance(box->text());
-}
-
-// The texts of a table that do not show whole, titles included: "row,column: text". The wrap
-// column's text may take several lines, which must fit the row's height; the elided column's
-// texts may be cut (its title not).
-QStringList cutTexts(const SortableTableView* view, int wrapColumn = -1, int elidedColumn = -1) {
-    QStringList cut;
-    const QAbstractItemModel* model = view->model();
-    QFont semibold = view->font();
-    semibold.setWeight(QFont::DemiBold);
-    const auto* header = view->sortHeader();
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString title = model->headerData(c, Qt::Horizontal).toString();
-        const qreal advance = QFontMetricsF(semibold).horizontalAdvance(title);
-        // A sortable title leaves room for its carets, and may use the left inner space.
-        const qreal room = header->sectionSize(c) - (header->isSectionSortable(c) ? 2 + 14 : 16);
-        if (!title.isEmpty() && advance > room)
-            cut.append(u"title "_s + title);
-    }
-    for (int r = 0; r < model->rowCount(); ++r) {
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const QModelIndex index = model->index(r, c);
-            const QString text = index.data().toString();
-            if (text.isEmpty() || c == elidedColumn)
-                continue;
-            QFont font = view->font();
-            if (const QVariant f = index.data(Qt::FontRole); f.isValid())
-                font = f.value<QFont>().resolve(font);
-            const QFontMetricsF metrics(font);
-            int room = view->columnWidth(c) - 2 * SortableTableView::CellPadding;
-            if (QWidget* widget = view->indexWidget(index))
-                room -= widget->width() + KitsTable::IconGap; // the composition button before the code
-            const bool fits = c == wrapColumn
-                                  ? metrics.boundingRect(QRectF(0, 0, room, 1e6),
-                                                         Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
-                                            .height() <= view->rowHeight(r)
-                                  : metrics.horizontalAdvance(text) <= room;
-            if (!fits)
-                cut.append(QString::number(r) + u',' + QString::number(c) + u": "_s + text);
-        }
-    }
-    return cut;
 }
 
 } // namespace
@@ -378,19 +337,19 @@ private Q_SLOTS:
         clickHeader(panel);
         CombinationBody* body = combinationBody(0);
         QVERIFY(body);
-        QTRY_COMPARE(cutTexts(body->kitsTable(), KitsTableModel::NameColumn), QStringList());
+        QTRY_COMPARE(tablechecks::hiddenTexts(body->kitsTable()), QStringList());
         QTest::mouseClick(body->surplusTrigger(), Qt::LeftButton);
         ItemsTable* surplus = body->surplusButton()->content()->findChild<ItemsTable*>();
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"quantity-surplus.png"_s)));
-        QTRY_COMPARE(cutTexts(surplus->view(), ItemsTableModel::NameColumn), QStringList());
+        QTRY_COMPARE(tablechecks::hiddenTexts(surplus->view()), QStringList());
         const QList<KitLine>& extra = surplus->model()->rows();
         QVERIFY(std::any_of(extra.begin(), extra.end(), [](const KitLine& l) { return l.qty > 1e9; }));
         body->surplusButton()->setOpen(false);
         ModalButton* composition = body->kitsTable()->compositionButton(0);
         QTest::mouseClick(composition->trigger(), Qt::LeftButton);
         ItemsTable* lines = composition->content()->findChild<ItemsTable*>();
-        QTRY_COMPARE(cutTexts(lines->view(), ItemsTableModel::NameColumn), QStringList());
+        QTRY_COMPARE(tablechecks::hiddenTexts(lines->view()), QStringList());
         composition->setOpen(false);
     }
 
@@ -785,17 +744,16 @@ private Q_SLOTS:
         };
         const auto fitsItsPlace = [&](const SortableTableView* view) {
             const QRect shown(view->mapTo(root.get(), QPoint(0, 0)), view->size());
-            return view->horizontalHeader()->length() <= view->viewport()->width() &&
-                   shown.right() < root->width();
+            return tablechecks::columnsReachable(view) && shown.right() < root->width();
         };
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"codes-kits-"_s + tag + u".png"_s)));
-        QTRY_VERIFY2(allShown(cutTexts(body->kitsTable(), KitsTableModel::NameColumn)), qPrintable(last));
+        QTRY_VERIFY2(allShown(tablechecks::hiddenTexts(body->kitsTable())), qPrintable(last));
         QVERIFY(fitsItsPlace(body->kitsTable()));
 
         QTest::mouseClick(body->surplusTrigger(), Qt::LeftButton);
         ItemsTable* surplus = body->surplusButton()->content()->findChild<ItemsTable*>();
-        QTRY_VERIFY2(allShown(cutTexts(surplus->view(), -1, ItemsTableModel::NameColumn)), qPrintable(last));
+        QTRY_VERIFY2(allShown(tablechecks::hiddenTexts(surplus->view())), qPrintable(last));
         QVERIFY(fitsItsPlace(surplus->view()));
         body->surplusButton()->setOpen(false);
 
@@ -804,7 +762,7 @@ private Q_SLOTS:
         ItemsTable* lines = composition->content()->findChild<ItemsTable*>();
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"codes-composition-"_s + tag + u".png"_s)));
-        QTRY_VERIFY2(allShown(cutTexts(lines->view(), -1, ItemsTableModel::NameColumn)), qPrintable(last));
+        QTRY_VERIFY2(allShown(tablechecks::hiddenTexts(lines->view())), qPrintable(last));
         QVERIFY(fitsItsPlace(lines->view()));
         composition->setOpen(false);
 
@@ -814,7 +772,7 @@ private Q_SLOTS:
         QVERIFY(bestBody);
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"codes-quantitative-"_s + tag + u".png"_s)));
-        QTRY_VERIFY2(allShown(cutTexts(bestBody->itemsTable()->view(), -1, ItemsTableModel::NameColumn)),
+        QTRY_VERIFY2(allShown(tablechecks::hiddenTexts(bestBody->itemsTable()->view())),
                      qPrintable(last));
         QVERIFY(fitsItsPlace(bestBody->itemsTable()->view()));
     }
