@@ -41,10 +41,13 @@ private:
     qreal m_radius = 8;
 };
 
-bool fromKeyboard(Qt::FocusReason reason, bool lastInputWasKey) {
+bool keyboardReason(Qt::FocusReason reason, FocusRing::Input last) {
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
+        // Qt passes the focus on as if by Tab when the focused widget goes (hidden, deleted):
+        // after a click that is no move of the keyboard's.
+        return last != FocusRing::Input::Mouse;
     case Qt::ShortcutFocusReason:
         return true;
     case Qt::MouseFocusReason:
@@ -52,7 +55,7 @@ bool fromKeyboard(Qt::FocusReason reason, bool lastInputWasKey) {
     default:
         // Moved by the program after an input: a key (Enter on a button that opens a dialog,
         // Escape that closes one) shows the ring, a click does not.
-        return lastInputWasKey;
+        return last == FocusRing::Input::Key;
     }
 }
 
@@ -77,8 +80,13 @@ QWidget* FocusRing::ring() {
     return instance && instance->m_ring && instance->m_ring->isVisible() ? instance->m_ring.data() : nullptr;
 }
 
+bool FocusRing::fromKeyboard(Qt::FocusReason reason) {
+    return keyboardReason(reason, instance ? instance->m_last : Input::None);
+}
+
 bool FocusRing::wants(const QWidget* widget) {
-    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget);
+    return (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget)) &&
+           !widget->property("ownFocusMark").toBool();
 }
 
 void FocusRing::showAround(QWidget* widget) {
@@ -123,18 +131,18 @@ void FocusRing::place() {
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
-        m_keyboard = true;
+        m_last = Input::Key;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        m_keyboard = false;
+        m_last = Input::Mouse;
         hideRing();
         break;
     case QEvent::FocusIn: {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget != QApplication::focusWidget())
             break;
-        if (wants(widget) && fromKeyboard(static_cast<QFocusEvent*>(event)->reason(), m_keyboard))
+        if (wants(widget) && keyboardReason(static_cast<QFocusEvent*>(event)->reason(), m_last))
             showAround(widget);
         else
             hideRing();

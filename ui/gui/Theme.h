@@ -23,8 +23,9 @@ inline constexpr QColor primary{0x00, 0xA9, 0x00};
 inline constexpr QColor primaryHover{0x2E, 0xB8, 0x2A};
 inline constexpr QColor primaryActive{0x00, 0x8F, 0x05};
 inline constexpr QColor primaryTint{0xE3, 0xF5, 0xDF};
-// The keyboard focus ring: the primary colour's light (border) tint.
-inline constexpr QColor focusRing{0x6E, 0xCF, 0x63};
+// The keyboard focus ring: a dark shade of the primary colour, at least 3:1 against the white
+// page and against the filled primary and danger buttons that it surrounds.
+inline constexpr QColor focusRing{0x00, 0x4D, 0x00};
 inline constexpr QColor text{0, 0, 0, 224};          // rgba(0, 0, 0, 0.88)
 inline constexpr QColor textDisabled{0, 0, 0, 64};   // rgba(0, 0, 0, 0.25)
 inline constexpr QColor textSecondary{0, 0, 0, 166}; // rgba(0, 0, 0, 0.65)

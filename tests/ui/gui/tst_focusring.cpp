@@ -1,5 +1,6 @@
 #include "ui/gui/FocusRing.h"
 #include "ui/gui/SortableTableView.h"
+#include "ui/gui/Theme.h"
 
 #include "tests/ui/gui/WidgetTestSupport.h"
 
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -40,7 +43,25 @@ struct Fixture {
         window.show();
         window.activateWindow();
     }
+
+    // The first widget, focused by a Tab from the last one.
+    void tabToFirst() {
+        widgets.last()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(widgets.last(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first);
+    }
 };
+
+double luminance(QColor c) {
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of two colours, 1 to 21.
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 } // namespace
 
@@ -56,8 +77,7 @@ private Q_SLOTS:
     void tabShowsTheRing() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
-        f.widgets.last()->setFocus(Qt::MouseFocusReason);
-        f.first->setFocus(Qt::TabFocusReason);
+        f.tabToFirst();
         QCOMPARE(FocusRing::target(), f.first);
         for (QWidget* w : std::as_const(f.widgets)) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -87,8 +107,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         QWidget* w = f.widgets[index];
-        f.widgets.last()->setFocus(Qt::MouseFocusReason);
-        f.first->setFocus(Qt::TabFocusReason);
+        f.tabToFirst();
         QVERIFY(FocusRing::ring());
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
         QTRY_COMPARE(QApplication::focusWidget(), w);
@@ -101,11 +120,69 @@ private Q_SLOTS:
         QVERIFY(FocusRing::ring());
     }
 
+    // The ring as drawn stands out at 3:1 or more from the page beside it and from the button
+    // that it surrounds, its edge and its face.
+    void theRingStandsOut_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("default button") << QString();
+        QTest::newRow("primary button") << u"primary"_s;
+        QTest::newRow("danger button") << u"danger"_s;
+    }
+    void theRingStandsOut() {
+        QFETCH(QString, variant);
+        QWidget window;
+        window.setAttribute(Qt::WA_StyledBackground);
+        window.setProperty("surface", u"white"_s);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(24, 24, 24, 24);
+        auto* before = new QPushButton(u"Avant"_s, &window);
+        auto* button = new QPushButton(u"Bouton"_s, &window);
+        if (!variant.isEmpty())
+            button->setProperty("variant", variant);
+        layout->addWidget(before);
+        layout->addWidget(button);
+        window.resize(300, 140);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(FocusRing::target(), button);
+        const QImage picture = window.grab().toImage();
+        const QRect g = button->geometry();
+        const int y = g.center().y();
+        const QColor ring = picture.pixelColor(g.left() - 1, y);
+        const QColor page = picture.pixelColor(g.left() - 4, y);
+        const QColor edge = picture.pixelColor(g.left(), y);
+        const QColor face = picture.pixelColor(g.left() + 4, y);
+        QCOMPARE(ring, theme::focusRing);
+        for (const QColor& beside : {page, edge, face})
+            QVERIFY2(contrast(ring, beside) >= 3.0,
+                     qPrintable(u"%1 against %2: %3"_s.arg(ring.name(), beside.name()).arg(contrast(ring, beside))));
+    }
+
+    // The focus that Qt passes on when the clicked widget goes shows no ring.
+    void noRingForAFocusPassedOnAfterAClick() {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QWidget* button = f.widgets[0];
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        button->hide();
+        QCOMPARE(QApplication::focusWidget(), f.widgets[1]);
+        QVERIFY(!FocusRing::ring());
+        // A Tab from there shows it.
+        QTest::keyClick(f.widgets[1], Qt::Key_Tab);
+        QCOMPARE(FocusRing::target(), f.widgets[2]);
+    }
+
     void theRingFollowsItsWidget() {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         QWidget* w = f.widgets[0];
-        w->setFocus(Qt::TabFocusReason);
+        f.first->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(f.first, Qt::Key_Tab);
+        QCOMPARE(FocusRing::target(), w);
         w->move(w->x() + 30, w->y());
         QCOMPARE(FocusRing::ring()->geometry(), w->geometry().adjusted(-2, -2, 2, 2));
         w->hide();
