@@ -108,6 +108,11 @@ bool MenuEntry::event(QEvent* event) {
 
 MainLayout::MainLayout(Router& router, QWidget* parent) : QWidget(parent), m_router(router) {
     setObjectName(u"mainLayout"_s);
+    // A click on a place that takes no focus of its own (the page's free space, its texts, the
+    // side menu) takes it from the box being typed in, which commits, as on a web page; the
+    // layout shows no mark and is no Tab stop. A menu entry thus leaves the focus here, not in
+    // the page that it replaces, which would pass it on to the next entry.
+    setFocusPolicy(Qt::ClickFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

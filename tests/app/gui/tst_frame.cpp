@@ -5,12 +5,14 @@
 #include "app/gui/MainLayout.h"
 #include "app/gui/NotFoundPage.h"
 #include "app/gui/RouterView.h"
+#include "ui/gui/FocusRing.h"
 #include "ui/gui/Notifications.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +165,45 @@ private Q_SLOTS:
         QCOMPARE(w.layout(), layout);
         QCOMPARE(w.root->router().history(),
                  (QStringList{u"/kits"_s, u"/search"_s, u"/kits"_s, u"/nowhere"_s, u"/update"_s}));
+    }
+
+    // A click on an entry leaves no focus mark on any entry, whatever had the focus before: a
+    // box of the page, or an entry reached by Tab. A click on the page's free space takes the
+    // focus from a box too.
+    void aClickLeavesNoFocusMark_data() {
+        QTest::addColumn<bool>("tabbed");
+        QTest::newRow("focus in the page's box") << false;
+        QTest::newRow("focus on an entry by Tab") << true;
+    }
+    void aClickLeavesNoFocusMark() {
+        QFETCH(bool, tabbed);
+        Window w(u"/"_s);
+        QVERIFY(w.waitOpen());
+        QApplication::setActiveWindow(w.root.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.root.get()));
+        auto* box = w.page()->findChild<QLineEdit*>();
+        QVERIFY(box);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_VERIFY(box->hasFocus());
+        if (tabbed) {
+            MenuEntry* kits = w.layout()->entry(u"menu-kits"_s);
+            kits->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(kits, Qt::Key_Tab);
+            QCOMPARE(FocusRing::target(), w.layout()->entry(u"menu-search"_s));
+        }
+        w.click(u"menu-update"_s);
+        QCOMPARE(w.root->router().path(), u"/update"_s);
+        QCOMPARE(FocusRing::target(), nullptr);
+        QVERIFY(!qobject_cast<MenuEntry*>(QApplication::focusWidget()));
+
+        // Back on the kits, a click on the page's free space takes the focus from its box.
+        w.click(u"menu-kits"_s);
+        box = w.page()->findChild<QLineEdit*>();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_VERIFY(box->hasFocus());
+        QTest::mouseClick(w.layout()->contentPanel(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!box->hasFocus());
+        QCOMPARE(FocusRing::target(), nullptr);
     }
 
     void pagesAreFreshOnEachVisit() {
