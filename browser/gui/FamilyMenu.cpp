@@ -5,10 +5,13 @@
 #include "ui/gui/PopupCard.h"
 #include "ui/gui/Theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -24,7 +27,9 @@ FamilyEntry::FamilyEntry(const QString& name, QWidget* parent) : QAbstractButton
     setText(name);
     setAccessibleName(name);
     setCursor(Qt::PointingHandCursor);
+    // No Tab stop and no focus on a click: the menu hands the focus to its entries.
     setFocusPolicy(Qt::NoFocus);
+    setProperty("ownFocusMark", true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -36,10 +41,15 @@ QSize FamilyEntry::sizeHint() const {
 void FamilyEntry::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (underMouse()) {
+    if (underMouse() || hasFocus()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 10)); // rgba(0, 0, 0, 0.04)
         p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(theme::focusRing, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
     const QRectF box(PaddingH + 0.5, height() / 2.0 - checkBoxSize / 2.0 + 0.5, checkBoxSize - 1,
                      checkBoxSize - 1);
@@ -60,6 +70,11 @@ FamilyMenu::FamilyMenu(QWidget* parent)
     m_closeTimer.setInterval(CloseDelay);
     connect(&m_openTimer, &QTimer::timeout, this, &FamilyMenu::openMenu);
     connect(&m_closeTimer, &QTimer::timeout, this, &FamilyMenu::closeMenu);
+    // Space and Enter press the button; the pointer's click opens nothing (hover does).
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_mouseRelease)
+            openFromKeyboard();
+    });
 
     m_menu = new PopupCard(this);
     m_menu->setObjectName(u"familyMenu"_s);
@@ -93,6 +108,9 @@ FamilyMenu::~FamilyMenu() {
 void FamilyMenu::setNames(const QStringList& names) {
     if (names == this->names())
         return;
+    const bool focusInside = m_menu && m_menu->isAncestorOf(QApplication::focusWidget());
+    if (focusInside)
+        setFocus(Qt::OtherFocusReason);
     qDeleteAll(m_entries);
     m_entries.clear();
     for (const QString& name : names) {
@@ -103,6 +121,7 @@ void FamilyMenu::setNames(const QStringList& names) {
             entry->setChecked(m_ticked.contains(entry->name()));
             Q_EMIT toggleRequested(entry->name());
         });
+        entry->installEventFilter(this);
         m_column->insertWidget(m_column->count() - 1, entry);
         m_entries.append(entry);
     }
@@ -158,8 +177,70 @@ void FamilyMenu::closeMenu() {
     m_openTimer.stop();
     m_closeTimer.stop();
     m_ancestors.stop();
-    if (m_menu)
-        m_menu->hide();
+    if (!m_menu)
+        return;
+    const QScopedValueRollback closing(m_closing, true);
+    // The focus goes back to the button before the menu hides, which would pass it on to
+    // whatever comes next in the window.
+    if (m_menu->isAncestorOf(QApplication::focusWidget()) && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    m_menu->hide();
+}
+
+void FamilyMenu::openFromKeyboard() {
+    if (!isMenuOpen())
+        openMenu();
+    if (isMenuOpen())
+        focusEntry(0);
+}
+
+void FamilyMenu::focusEntry(int index) {
+    if (index < 0 || index >= m_entries.size())
+        return;
+    FamilyEntry* entry = m_entries[index];
+    entry->setFocus(Qt::OtherFocusReason);
+    m_scroll->ensureWidgetVisible(entry, 0, 0);
+}
+
+bool FamilyMenu::entryKey(FamilyEntry* entry, QKeyEvent* key) {
+    if ((key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+        return false;
+    const int index = int(m_entries.indexOf(entry));
+    switch (key->key()) {
+    case Qt::Key_Down:
+        focusEntry(std::min(index + 1, int(m_entries.size()) - 1));
+        return true;
+    case Qt::Key_Up:
+        focusEntry(std::max(index - 1, 0));
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key->isAutoRepeat())
+            entry->click();
+        return true;
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        closeMenu();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FamilyMenu::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
+        openFromKeyboard();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void FamilyMenu::mouseReleaseEvent(QMouseEvent* event) {
+    const QScopedValueRollback release(m_mouseRelease, true);
+    QPushButton::mouseReleaseEvent(event);
 }
 
 void FamilyMenu::place() {
@@ -206,6 +287,19 @@ bool FamilyMenu::event(QEvent* event) {
 }
 
 bool FamilyMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* entry = qobject_cast<FamilyEntry*>(watched); entry && m_entries.contains(entry)) {
+        if (event->type() == QEvent::KeyPress)
+            return entryKey(entry, static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::FocusOut && !m_closing) {
+            // Another place took the focus (a click there): the menu goes with it.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            QWidget* now = QApplication::focusWidget();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && now &&
+                !m_menu->isAncestorOf(now))
+                closeMenu();
+        }
+        return false;
+    }
     if (watched == m_menu) {
         if (event->type() == QEvent::Enter)
             m_closeTimer.stop();

@@ -13,7 +13,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 // One entry of the family menu: a check box, 8 px, then the name. A click anywhere on it
-// toggles it.
+// toggles it. It takes the focus from the keyboard only (the menu moves it), and marks it
+// itself: the menu's viewport would cut a ring drawn around it.
 class FamilyEntry : public QAbstractButton {
     Q_OBJECT
 public:
@@ -37,6 +38,11 @@ private:
 // right edge, floating in the window above the page; it closes CloseDelay after the pointer has
 // left both the button and the menu. A click on an entry asks to toggle that family
 // (toggleRequested) and leaves the menu open; the ticks shown are those given by setTicked.
+//
+// From the keyboard: Space, Enter or Down on the focused button opens the menu with its first
+// entry focused; Up and Down move between the entries, Space or Enter asks to toggle the
+// focused one; Escape or Tab closes the menu and gives the focus back to the button, and so
+// does any closing while the focus is in the menu. The focus leaving the menu closes it.
 class FamilyMenu : public QPushButton {
     Q_OBJECT
 public:
@@ -55,6 +61,8 @@ public:
     bool isMenuOpen() const;
     void openMenu();
     void closeMenu();
+    // Opens the menu (when closed) and focuses its first entry.
+    void openFromKeyboard();
     QWidget* menu() const;
     FamilyEntry* entry(const QString& name) const;
 
@@ -64,11 +72,16 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void place();
     void pointerLeft();
+    void focusEntry(int index);
+    // Keys on a focused entry; true when taken.
+    bool entryKey(FamilyEntry* entry, QKeyEvent* key);
 
     QPointer<QFrame> m_menu;
     QScrollArea* m_scroll;
@@ -79,4 +92,6 @@ private:
     AncestorWatch m_ancestors;
     QTimer m_openTimer;
     QTimer m_closeTimer;
+    bool m_mouseRelease = false; // a click being made by the pointer
+    bool m_closing = false;
 };
