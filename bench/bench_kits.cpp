@@ -12,6 +12,7 @@
 #include "base/TextCollation.h"
 #include "browser/KitFilter.h"
 #include "browser/gui/KitListModel.h"
+#include "browser/gui/KitListView.h"
 #include "browser/gui/KitsPage.h"
 #include "catalogue/CatalogueContext.h"
 #include "ui/gui/SortableTableView.h"

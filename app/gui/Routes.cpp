@@ -3,6 +3,7 @@
 #include "app/Router.h"
 #include "app/gui/FirstDrawnRows.h"
 #include "browser/gui/KitsPage.h"
+#include "browser/gui/KitListView.h"
 #include "catalogue/gui/UpdatePage.h"
 #include "documents/gui/OrderFormDialog.h"
 #include "documents/gui/PdfViewPage.h"

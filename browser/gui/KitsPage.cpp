@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "browser/gui/FamilyMenu.h"
 #include "browser/gui/KitListModel.h"
+#include "browser/gui/KitListView.h"
 #include "catalogue/CatalogueContext.h"
 #include "catalogue/gui/ItemsTable.h"
 #include "documents/gui/PdfDocuments.h"
@@ -100,7 +101,7 @@ KitsPage::KitsPage(const CatalogueContext& catalogue, QWidget* parent)
     head->addLayout(counts);
     list->addLayout(head);
 
-    m_table = new SortableTableView(m_listCard);
+    m_table = new KitListView(m_listCard);
     m_model = new KitListModel(this);
     m_table->setSourceModel(m_model);
     m_table->setColumns(
@@ -151,6 +152,7 @@ KitsPage::KitsPage(const CatalogueContext& catalogue, QWidget* parent)
     });
     connect(m_families, &FamilyMenu::toggleRequested, this, &KitsPage::toggleFamily);
     connect(m_table, &SortableTableView::rowClicked, this, [this](int row) { chooseKit(m_model->kit(row)); });
+    connect(m_table, &KitListView::rowChosen, this, [this](int row) { chooseKit(m_model->kit(row)); });
     connect(m_export, &QPushButton::clicked, this, &KitsPage::exportKits);
     connect(&m_catalogue, &CatalogueContext::kitsChanged, this, &KitsPage::takeKits);
 

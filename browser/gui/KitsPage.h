@@ -10,10 +10,10 @@ class CatalogueContext;
 class FamilyMenu;
 class ItemsTable;
 class KitListModel;
+class KitListView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SortableTableView;
 
 // The kits page ("/kits"): the whole kit list of the window's catalogue in a table that the
 // search field and the family menu narrow down, and beside it the composition of the kit last
@@ -46,7 +46,7 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QLabel* countLabel() const { return m_count; }
     FamilyMenu* familyMenu() const { return m_families; }
-    SortableTableView* kitsTable() const { return m_table; }
+    KitListView* kitsTable() const { return m_table; }
     KitListModel* kitListModel() const { return m_model; }
     QPushButton* exportButton() const { return m_export; }
     QWidget* listCard() const { return m_listCard; }
@@ -76,7 +76,7 @@ private:
     QLineEdit* m_search;
     QLabel* m_count;
     FamilyMenu* m_families;
-    SortableTableView* m_table;
+    KitListView* m_table;
     KitListModel* m_model;
     QPushButton* m_export;
     QWidget* m_listCard;

@@ -5,6 +5,7 @@
 #include "browser/gui/FamilyMenu.h"
 #include "browser/gui/KitListModel.h"
 #include "browser/gui/KitsPage.h"
+#include "browser/gui/KitListView.h"
 #include "catalogue/gui/ItemsTable.h"
 #include "documents/ObjectUrls.h"
 #include "host/gui/Windows.h"
@@ -12,10 +13,12 @@
 #include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/ui/gui/TableChecks.h"
+#include "ui/gui/FocusRing.h"
 #include "ui/gui/SortableTableView.h"
 #include "ui/gui/Theme.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +49,15 @@ QJsonArray smallCatalogue() {
         kit(u"7"_s, u"Kit numéroté"_s, 5, {line(u"X9"_s, u"Vis à bois"_s, 0.1, 3)}, u"12"_s, true),
         kit(u"K4"_s, u"Kit divers"_s, 15, {line(u"X9"_s, u"Vis à bois"_s, 0.1, 3)}, u"Autres"_s),
     };
+}
+
+// Kits enough to scroll, their prices rising.
+QJsonArray manyKits(int count) {
+    QJsonArray kits;
+    for (int i = 1; i <= count; ++i)
+        kits.append(kit(u"M%1"_s.arg(i, 2, 10, QChar(u'0')), u"Kit %1"_s.arg(i), i,
+                        {line(u"X9"_s, u"Vis à bois"_s, 0.1, i)}, u"Série"_s));
+    return kits;
 }
 
 } // namespace
@@ -389,6 +401,111 @@ private Q_SLOTS:
         QCOMPARE(page()->tickedFamilies(), QSet<QString>{u"Autres"_s});
         openMenu();
         QVERIFY(menu()->entry(u"Autres"_s)->isChecked());
+    }
+
+    // The menu opened, walked, ticked and closed with keys only, the pointer away from it.
+    void familyMenuFromTheKeyboard_data() {
+        QTest::addColumn<int>("openKey");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Down") << int(Qt::Key_Down);
+    }
+    void familyMenuFromTheKeyboard() {
+        QFETCH(int, openKey);
+        const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+        QTest::mouseMove(page()->exportButton());
+        QLineEdit* field = page()->searchField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), menu());
+        QCOMPARE(FocusRing::target(), menu());
+        key(Qt::Key(openKey));
+        QVERIFY(menu()->isMenuOpen());
+        QCOMPARE(QApplication::focusWidget(), menu()->entry(u"12"_s));
+        // The entry marks its focus itself: no ring cut by the menu's edges.
+        QCOMPARE(FocusRing::target(), nullptr);
+        key(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), menu()->entry(u"Éclairage"_s));
+        key(Qt::Key_Space);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down); // the last entry stays
+        QCOMPARE(QApplication::focusWidget(), menu()->entry(u"Autres"_s));
+        key(Qt::Key_Enter);
+        QCOMPARE(page()->tickedFamilies(), (QSet<QString>{u"Éclairage"_s, u"Autres"_s}));
+        QVERIFY(menu()->entry(u"Autres"_s)->isChecked());
+        QCOMPARE(shownCodes(), (QStringList{u"K1"_s, u"K3"_s, u"K4"_s}));
+        key(Qt::Key_Up);
+        key(Qt::Key_Up);
+        key(Qt::Key_Space); // unticks Éclairage
+        QCOMPARE(page()->tickedFamilies(), QSet<QString>{u"Autres"_s});
+        QVERIFY(menu()->isMenuOpen());
+        QTest::qWait(FamilyMenu::CloseDelay * 2);
+        QVERIFY(menu()->isMenuOpen());
+
+        // Escape and Tab close it, the focus back on the button with its ring.
+        for (Qt::Key close : {Qt::Key_Escape, Qt::Key_Tab}) {
+            key(close);
+            QVERIFY(!menu()->isMenuOpen());
+            QCOMPARE(QApplication::focusWidget(), menu());
+            QCOMPARE(FocusRing::target(), menu());
+            key(Qt::Key(openKey));
+            QVERIFY(menu()->isMenuOpen());
+        }
+        // The focus taken elsewhere closes it.
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(!menu()->isMenuOpen());
+        QCOMPARE(page()->tickedFamilies(), QSet<QString>{u"Autres"_s});
+    }
+
+    // The table is a Tab stop; the keys move its current row, which becomes the chosen kit and
+    // stays in view, marked while the table has the keyboard's focus.
+    void kitsChosenWithTheKeys() {
+        reload(manyKits(40));
+        KitListView* view = page()->kitsTable();
+        QLineEdit* field = page()->searchField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Tab); // the family menu
+        QTest::keyClick(menu(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QVERIFY(view->showsMark());
+        QCOMPARE(view->markedRow(), -1);
+        QVERIFY(!page()->chosenKit());
+
+        const auto press = [&](Qt::Key k) {
+            QTest::keyClick(view, k);
+            return page()->chosenKit() ? page()->chosenKit()->id : QString();
+        };
+        const auto inView = [&] {
+            const QRect row = view->visualRect(view->currentIndex());
+            return view->viewport()->rect().contains(row);
+        };
+        QCOMPARE(press(Qt::Key_Down), shownCodes().first());
+        QCOMPARE(view->markedRow(), 0);
+        QCOMPARE(press(Qt::Key_Down), shownCodes()[1]);
+        QCOMPARE(press(Qt::Key_Up), shownCodes()[0]);
+        QCOMPARE(press(Qt::Key_End), shownCodes().last());
+        QVERIFY(inView());
+        QCOMPARE(press(Qt::Key_Home), shownCodes().first());
+        QVERIFY(inView());
+        const QString paged = press(Qt::Key_PageDown);
+        QVERIFY(shownCodes().indexOf(paged) > 5);
+        QVERIFY(inView());
+        QCOMPARE(press(Qt::Key_PageUp), shownCodes().first());
+        QCOMPARE(page()->detailCode()->text(), shownCodes().first());
+
+        // A click chooses and takes the focus without a mark; the keys go on from its row.
+        clickRow(shownCodes()[3]);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QVERIFY(!view->showsMark());
+        QCOMPARE(press(Qt::Key_Down), shownCodes()[4]);
+        QVERIFY(view->showsMark());
+        QCOMPARE(view->markedRow(), 4);
+        QTest::qWait(50);
+        QVERIFY(root->grab().save(screenshotPath(u"kits-page-keyboard.png"_s)));
     }
 
     void screenshot() {
