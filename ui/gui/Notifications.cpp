@@ -83,13 +83,15 @@ private:
     NotificationCard::Kind m_kind;
 };
 
-// The ×: a click, or Enter while it has the focus, closes the card.
+// The ×: a click, or Enter while it has the focus, closes the card. A click leaves the focus
+// where it is (in the page, or in an open dialog, which keeps it); Tab reaches it.
 class CloseButton : public QAbstractButton {
 public:
     explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(22, 22);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
+        setProperty("ownFocusMark", true); // in the notifications' colours, not the theme's
         setAttribute(Qt::WA_Hover);
         setAccessibleName(u"Fermer"_s);
     }
@@ -105,7 +107,8 @@ protected:
             p.drawRoundedRect(box, 4, 4);
         }
         if (hasFocus() && m_keyboardFocus) {
-            p.setPen(QPen(QColor(0x91, 0xCA, 0xFF), 2));
+            // The toolkit's blue: 4:1 against the white card.
+            p.setPen(QPen(kindColour(NotificationCard::Kind::Neutral), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box, 4, 4);
         }

@@ -7,6 +7,7 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -232,7 +233,33 @@ OverlayDialog::OverlayDialog(QWidget* anyWidgetInWindow)
     m_scroll->verticalScrollBar()->setSingleStep(24);
 
     connect(m_layer, &Overlay::resized, this, &OverlayDialog::fitToLayer);
+    connect(qApp, &QApplication::focusChanged, this, &OverlayDialog::keepFocus);
     fitToLayer();
+}
+
+bool OverlayDialog::isTopmost() const {
+    const QObjectList& siblings = m_layer->children();
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+        auto* dialog = qobject_cast<OverlayDialog*>(*it);
+        if (dialog && dialog->isVisible())
+            return dialog == this;
+    }
+    return false;
+}
+
+void OverlayDialog::keepFocus(QWidget* old, QWidget* now) {
+    if (m_keeping || !isVisible())
+        return;
+    if (old && isAncestorOf(old))
+        m_lastFocus = old;
+    if (now && isAncestorOf(now))
+        m_lastFocus = now;
+    // Another window (a native dialog, a menu) or the window losing the focus: not ours.
+    if (!now || now->window() != window() || isAncestorOf(now) || !isTopmost())
+        return;
+    const QScopedValueRollback keeping(m_keeping, true);
+    QWidget* back = m_lastFocus && m_lastFocus->isVisible() ? m_lastFocus.data() : m_card;
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayDialog::setCardWidth(int px) {
@@ -272,6 +299,7 @@ void OverlayDialog::open() {
     show();
     raise();
     m_close->raise();
+    m_lastFocus = m_card;
     m_card->setFocus(Qt::PopupFocusReason);
 }
 

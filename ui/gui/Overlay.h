@@ -57,7 +57,9 @@ private:
 //
 // ×, Escape and a click on the backdrop emit closeRequested(); the owner closes the dialog
 // (hides and deletes it). While shown it holds the keyboard: it takes the focus, Tab and
-// Shift+Tab cycle inside it, and the focus goes back to where it was when it closes.
+// Shift+Tab cycle inside it, a focus that lands elsewhere in the window (a click above it, a
+// notification that goes while its × had the focus) comes back to where it was inside the
+// topmost dialog, and the focus goes back to where it was before when it closes.
 // Dialogs opened later stack above earlier ones.
 class OverlayDialog : public QWidget {
     Q_OBJECT
@@ -97,6 +99,8 @@ protected:
 
 private:
     void fitToLayer();
+    void keepFocus(QWidget* old, QWidget* now);
+    bool isTopmost() const;
 
     Overlay* m_layer;
     QScrollArea* m_scroll;
@@ -106,5 +110,7 @@ private:
     QWidget* m_body = nullptr;
     QWidget* m_footer = nullptr;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_lastFocus; // the last focus inside
+    bool m_keeping = false;
     int m_width = DefaultWidth;
 };

@@ -3,8 +3,12 @@
 #include "ui/gui/Overlay.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -191,7 +195,9 @@ private Q_SLOTS:
         QVERIFY(host.cards()[0]->isCountingDown());
     }
 
-    // Above an open dialog and its backdrop, whichever came first; the dialog stays open.
+    // Above an open dialog and its backdrop, whichever came first; the dialog stays open and
+    // keeps the input: after a click on the ×, the keys go on to the box inside the dialog, not
+    // to the page behind it, and Escape closes the dialog.
     void standsAboveDialogs_data() {
         QTest::addColumn<bool>("dialogFirst");
         QTest::newRow("dialog opened first") << true;
@@ -200,8 +206,15 @@ private Q_SLOTS:
     void standsAboveDialogs() {
         QFETCH(bool, dialogFirst);
         Host host;
+        auto* behind = new QLineEdit(&host.window);
+        behind->show();
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        behind->setFocus(Qt::MouseFocusReason);
         auto* dialog = new OverlayDialog(&host.window);
-        dialog->setBody(new QLabel(u"Bon de commande"_s));
+        auto* box = new QLineEdit;
+        dialog->setBody(box);
+        QSignalSpy closing(dialog, &OverlayDialog::closeRequested);
         if (dialogFirst)
             dialog->open();
         host.notifications->info(u"Mise à jour disponible"_s, u"Veuillez effectuer une mise à jour"_s, 12);
@@ -214,9 +227,49 @@ private Q_SLOTS:
             QWidget* hit = host.window.childAt(p);
             QVERIFY(hit == card || card->isAncestorOf(hit));
         }
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_VERIFY(box->hasFocus());
         QTest::mouseClick(card->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(host.cards().isEmpty());
         QVERIFY(dialog->isVisible());
+        QVERIFY(box->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), u"abc"_s);
+        QCOMPARE(box->text(), u"abc"_s);
+        QCOMPARE(behind->text(), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(closing.count(), 1);
+        dialog->dismiss();
+        QCOMPARE(QApplication::focusWidget(), behind);
+    }
+
+    // A focus that lands behind an open dialog (the page's next box, as when a focused widget
+    // goes) comes back to where it was inside the dialog.
+    void anOpenDialogKeepsTheFocus() {
+        Host host;
+        auto* behind = new QLineEdit(&host.window);
+        behind->show();
+        host.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        auto* dialog = new OverlayDialog(&host.window);
+        auto* body = new QWidget;
+        auto* layout = new QVBoxLayout(body);
+        auto* first = new QLineEdit(body);
+        auto* second = new QLineEdit(body);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        dialog->setBody(body);
+        dialog->open();
+        QTest::mouseClick(second, Qt::LeftButton);
+        QTRY_VERIFY(second->hasFocus());
+        behind->setFocus(Qt::TabFocusReason);
+        QVERIFY(second->hasFocus());
+        // A dialog opened above takes it; the one below leaves it there.
+        auto* above = new OverlayDialog(&host.window);
+        above->setBody(new QLineEdit);
+        above->open();
+        QVERIFY(above->isAncestorOf(QApplication::focusWidget()));
+        above->dismiss();
+        QCOMPARE(QApplication::focusWidget(), second);
         dialog->dismiss();
     }
 
