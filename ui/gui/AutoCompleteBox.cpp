@@ -279,7 +279,9 @@ void AutoCompleteBox::focusOutEvent(QFocusEvent* event) {
 bool AutoCompleteBox::eventFilter(QObject* watched, QEvent* event) {
     if (m_viewport && watched == m_viewport) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // The second press of a quick pair comes as a double click: a click all the same.
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton)
                 return true;
@@ -294,7 +296,6 @@ bool AutoCompleteBox::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
             return true;
         default:
             return false;

@@ -24,7 +24,8 @@ class QFrame;
 // is chosen.
 //
 // Rows: a click on a row's content (the row less its padding) emits contentClicked and leaves
-// the list open, the focus in the box and the text as it is. Choosing a row the box's own way
+// the list open, the focus in the box and the text as it is; each press counts, the second of a
+// double click too. Choosing a row the box's own way
 // (Up/Down then Enter, or a click on a row's padding) puts the row's value (valueRole) into the
 // box as its text (setText: textEdited is not emitted), closes the list and emits chosen.
 class AutoCompleteBox : public QLineEdit {

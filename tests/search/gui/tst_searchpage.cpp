@@ -5,6 +5,7 @@
 #include "catalogue/gui/CatalogueProvider.h"
 #include "catalogue/gui/ItemsTable.h"
 #include "search/gui/ArticlePicker.h"
+#include "search/gui/QtyInput.h"
 #include "search/gui/ResultPanels.h"
 #include "search/gui/SearchPage.h"
 #include "search/gui/SelectionTable.h"
@@ -89,8 +90,9 @@ class TestSearchPage : public QObject {
                 return r;
         return -1;
     }
-    // A click on a suggestion row: on its content (the code) or on its left margin.
-    void clickSuggestion(const QString& code, bool onContent = true) {
+    // A click on a suggestion row: on its content (the code) or on its left margin; `twice`: two
+    // clicks in quick succession, whose second press comes as a double click.
+    void clickSuggestion(const QString& code, bool onContent = true, bool twice = false) {
         const int row = suggestionRow(code);
         QVERIFY2(row >= 0, qPrintable(code));
         QVERIFY(picker()->isPopupVisible());
@@ -101,6 +103,10 @@ class TestSearchPage : public QObject {
                                        rect.center().y())
                               : QPoint(rect.left() + 3, rect.center().y());
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
+        if (twice) {
+            QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, at);
+        }
     }
     void select(const QStringList& codes) {
         for (const QString& code : codes) {
@@ -235,6 +241,53 @@ private Q_SLOTS:
         QCOMPARE(tableCodes(), (QStringList{u"B3"_s, u"A7"_s}));
         QCOMPARE(page()->selection().find(u"A7"_s)->qty, 1.0);
         QTRY_COMPARE(page()->selectionTable()->qtyInput(u"A7"_s)->text(), u"1"_s);
+
+        // A quick pair of clicks counts twice: no change in the end, the list still open.
+        type(u"vis"_s);
+        QTRY_VERIFY(picker()->isPopupVisible());
+        clickSuggestion(u"A7"_s, true, true);
+        QCOMPARE(tableCodes(), (QStringList{u"B3"_s, u"A7"_s}));
+        QVERIFY(picker()->isPopupVisible());
+        QCOMPARE(picker()->suggestions()->index(suggestionRow(u"A7"_s)).data(Qt::CheckStateRole).toInt(),
+                 int(Qt::Checked));
+    }
+
+    // A click on the page's free space, or on its title, takes the focus from a quantity box,
+    // which commits.
+    void aClickOutsideCommitsTheBox_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("onTitle");
+        QTest::addColumn<double>("qty");
+        QTest::newRow("a number, free space") << u"7"_s << false << 7.0;
+        QTest::newRow("no number, free space") << u"abc"_s << false << 1.0;
+        QTest::newRow("a number, the title") << u"12"_s << true << 12.0;
+    }
+    void aClickOutsideCommitsTheBox() {
+        QFETCH(QString, typed);
+        QFETCH(bool, onTitle);
+        QFETCH(double, qty);
+        select({u"A7"_s});
+        commitQuantity(u"A7"_s, u"3"_s);
+        QtyInput* input = page()->selectionTable()->qtyInput(u"A7"_s);
+        QTest::mouseClick(input, Qt::LeftButton);
+        QTRY_VERIFY(input->hasFocus());
+        input->selectAll();
+        QTest::keyClicks(input, typed);
+        QWidget* target = page();
+        QPoint at(page()->width() - 4, page()->height() - 4);
+        if (onTitle) {
+            const auto labels = page()->findChildren<QLabel*>();
+            auto it = std::find_if(labels.begin(), labels.end(),
+                                   [](QLabel* l) { return l->text() == u"Recherche Kits"_s; });
+            QVERIFY(it != labels.end());
+            target = *it;
+            at = QPoint(5, target->height() / 2);
+        }
+        QVERIFY(target->childAt(at) == nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QVERIFY(!input->hasFocus());
+        QCOMPARE(page()->selection().find(u"A7"_s)->qty, qty);
+        QCOMPARE(input->text(), QtyInput::quantityText(qty));
     }
 
     void anIntegerLikeCodeListsFirst() {
