@@ -13,9 +13,9 @@ class QPaintDevice;
 
 namespace pdf {
 
-// A4 portrait in points, 40 pt margins on every side.
+// A4 portrait in points (210 x 297 mm), 40 pt margins on every side.
 struct PageGeometry {
-    QSizeF size{595, 842};
+    QSizeF size{595.28, 841.89};
     double margin = 40;
 
     double top() const { return margin; }

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void kitList();
     void datesInUtc();
     void fontsEmbedded();
+    void pagesAreExactA4_data();
+    void pagesAreExactA4();
 };
 
 void TestPdfDocuments::columnWidths_data() {
@@ -167,7 +169,6 @@ void TestPdfDocuments::orderBlocksInOrder() {
     readback::Pdf pdf(out.bytes);
     QVERIFY(pdf.ok());
     QCOMPARE(pdf.pageCount(), 2);
-    QCOMPARE(pdf.pageSize(0).toSize(), QSize(595, 842));
     QCOMPARE(
         pdf.pageText(0),
         u"05/03/24 09:07 Client: Dupont SA 12 rue des Lilas Devis chantier Code Désignation P.U Qté Total "
@@ -181,7 +182,8 @@ void TestPdfDocuments::orderBlocksInOrder() {
 
     // The client box against the right margin (inside its 1 pt line and 8 pt padding), the
     // title centred.
-    QCOMPARE(pdf.find(0, u"Client:"_s)->box.left(), 555 - 250 + 1 + 8);
+    const double client = pdf.find(0, u"Client:"_s)->box.left();
+    QVERIFY2(std::abs(client - (555.28 - 250 + 1 + 8)) < 0.05, qPrintable(QString::number(client)));
     const QRectF devis = pdf.find(0, u"Devis"_s)->box;
     const QRectF chantier = pdf.find(0, u"chantier"_s)->box;
     QVERIFY(std::abs((devis.left() + chantier.right()) / 2 - 297.5) < 0.5);
@@ -310,7 +312,7 @@ void TestPdfDocuments::kitWithoutLinesIsFramed() {
         QCOMPARE(rule.width, 1.5);
         QCOMPARE(rule.color, QColor(Qt::black));
         QCOMPARE(rule.line.x1(), 40);
-        QCOMPARE(rule.line.x2(), 555);
+        QCOMPARE(rule.line.x2(), 555.28);
     }
     QCOMPARE(around[0].line.y1(), rows[0].top - 0.75);
     QCOMPARE(around[1].line.y1(), rows[0].bottom + 0.75);
@@ -419,7 +421,7 @@ void TestPdfDocuments::longNameWrapsInsideItsCell() {
     // The numbers keep their columns whole, on one line each.
     readback::Pdf pdf(out.bytes);
     QVERIFY(pdf.pageText(0).contains(u"Kit court 1 200.50 1 000 1 200 500.00"_s));
-    QVERIFY(std::abs(pdf.find(0, u"500.00"_s)->box.right() - 547) < 0.1);
+    QVERIFY(std::abs(pdf.find(0, u"500.00"_s)->box.right() - 547.28) < 0.1);
 }
 
 void TestPdfDocuments::rowTallerThanAPageIsSplit() {
@@ -518,6 +520,33 @@ void TestPdfDocuments::fontsEmbedded() {
     }
     embedded.sort();
     QCOMPARE(embedded, (QStringList{u"Roboto-Medium embedded"_s, u"Roboto-Regular embedded"_s}));
+}
+
+// Every page A4 to the hundredth of a point, as poppler reads it, the 40 pt margins kept.
+void TestPdfDocuments::pagesAreExactA4_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pages");
+    OrderFixture f;
+    QTest::newRow("order form") << written(f.document(u"Devis"_s, u"Dupont SA"_s)).bytes << 2;
+    QTest::newRow("kit list") << written(kitListPdfDefinition({}, OrderFixture::kNow)).bytes << 1;
+}
+
+void TestPdfDocuments::pagesAreExactA4() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pages);
+    const QString info =
+        readback::poppler(u"pdfinfo"_s, bytes, {u"-f"_s, u"1"_s, u"-l"_s, QString::number(pages)});
+    QStringList sizes;
+    for (const QString& line : info.split(u'\n'))
+        if (line.startsWith(u"Page "_s) && line.contains(u" size:"_s))
+            sizes.append(line.section(u':', 1).simplified());
+    QCOMPARE(sizes, QStringList(pages, u"595.28 x 841.89 pts (A4)"_s));
+    // The date line stands at the top-left margin corner.
+    readback::Pdf pdf(bytes);
+    QVERIFY(pdf.ok());
+    const QRectF date = pdf.words(0).value(0).box;
+    QVERIFY2(std::abs(date.left() - 40) < 0.5, qPrintable(QString::number(date.left())));
+    QVERIFY2(date.top() >= 40 && date.top() < 44, qPrintable(QString::number(date.top())));
 }
 
 QTEST_MAIN(TestPdfDocuments)
