@@ -10,17 +10,22 @@ namespace objecturls {
 
 namespace {
 
-QHash<QString, QByteArray>& table() {
-    static QHash<QString, QByteArray> documents;
+struct Entry {
+    QByteArray bytes;
+    QString fileName;
+};
+
+QHash<QString, Entry>& table() {
+    static QHash<QString, Entry> documents;
     return documents;
 }
 
 } // namespace
 
-QString create(const QByteArray& bytes, const QObject* owner) {
+QString create(const QByteArray& bytes, const QObject* owner, const QString& fileName) {
     const QString url =
         u"blob:http://lumbra.localhost/"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    table().insert(url, bytes);
+    table().insert(url, {bytes, fileName});
     if (owner)
         QObject::connect(owner, &QObject::destroyed, QCoreApplication::instance(),
                          [url] { table().remove(url); });
@@ -31,7 +36,12 @@ std::optional<QByteArray> bytes(const QString& url) {
     const auto it = table().constFind(url);
     if (it == table().cend())
         return std::nullopt;
-    return *it;
+    return it->bytes;
+}
+
+QString fileName(const QString& url) {
+    const auto it = table().constFind(url);
+    return it == table().cend() ? QString() : it->fileName;
 }
 
 qsizetype count() {

@@ -34,10 +34,10 @@ void reportFailure(const QString& error) {
 }
 
 // Writes the definition from the event loop, after the builder has returned, and shows it.
-void writeLater(std::shared_ptr<const pdf::Document> document, const QObject* from) {
+void writeLater(std::shared_ptr<const pdf::Document> document, const QObject* from, const QString& fileName) {
     const QObject* owner = ownerWindow(from);
     QPointer<const QObject> ownerAlive(owner);
-    QTimer::singleShot(0, QCoreApplication::instance(), [document, owner, ownerAlive] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [document, owner, ownerAlive, fileName] {
         if (owner && !ownerAlive)
             return; // the window that asked is gone, and its documents with it
         try {
@@ -46,7 +46,7 @@ void writeLater(std::shared_ptr<const pdf::Document> document, const QObject* fr
                 reportFailure(written.error());
                 return;
             }
-            openPdfWindow(written->bytes, owner);
+            openPdfWindow(written->bytes, owner, fileName);
         } catch (const std::exception& e) {
             reportFailure(QString::fromUtf8(e.what()));
         }
@@ -70,7 +70,7 @@ void buildOrderPdf(const QString& title, const QString& client, const KitCombina
     try {
         writeLater(std::make_shared<const pdf::Document>(orderPdfDefinition(
                        title, client, combination, selection, QDateTime::currentDateTimeUtc())),
-                   from);
+                   from, orderPdfFileName.toString());
     } catch (const std::exception& e) {
         reportFailure(QString::fromUtf8(e.what()));
     }
@@ -80,14 +80,14 @@ void buildKitListPdf(const KitList& kits, const QObject* from) {
     try {
         writeLater(std::make_shared<const pdf::Document>(
                        kitListPdfDefinition(kits, QDateTime::currentDateTimeUtc())),
-                   from);
+                   from, kitListPdfFileName.toString());
     } catch (const std::exception& e) {
         reportFailure(QString::fromUtf8(e.what()));
     }
 }
 
-void openPdfWindow(const QByteArray& document, const QObject* from) {
-    const QString url = objecturls::create(document, ownerWindow(from));
+void openPdfWindow(const QByteArray& document, const QObject* from, const QString& fileName) {
+    const QString url = objecturls::create(document, ownerWindow(from), fileName);
     qCDebug(lumbraLog).noquote() << url;
     const QString label = pdfViewerLabel.toString();
     const QString address = pdfViewerAddress(url);

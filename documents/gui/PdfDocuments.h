@@ -25,10 +25,15 @@ void buildOrderPdf(const QString& title, const QString& client, const KitCombina
 // The kit list of the kits page: the kits in the order given, grouped by family.
 void buildKitListPdf(const KitList& kits, const QObject* from = nullptr);
 
+// The names that the viewer proposes for a copy of each document.
+inline constexpr QStringView orderPdfFileName = u"bon-de-commande.pdf";
+inline constexpr QStringView kitListPdfFileName = u"liste-des-kits.pdf";
+
 // Shows a finished PDF in the viewer window "pdf-view", titled "Bon de commande PDF": opens it
 // when no viewer is open, else makes the open viewer start again on the new document (it
-// keeps its place and size). Returns at once.
-void openPdfWindow(const QByteArray& document, const QObject* from = nullptr);
+// keeps its place and size). Returns at once. `fileName`: the name proposed for a copy.
+void openPdfWindow(const QByteArray& document, const QObject* from = nullptr,
+                   const QString& fileName = orderPdfFileName.toString());
 
 // The label, title and address of the viewer window.
 inline constexpr QStringView pdfViewerLabel = u"pdf-view";

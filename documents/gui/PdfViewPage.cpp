@@ -2,12 +2,15 @@
 
 #include "base/Log.h"
 #include "documents/ObjectUrls.h"
+#include "documents/gui/PdfDocuments.h"
 #include "host/DocumentFolder.h"
 #include "host/Services.h"
 #include "ui/gui/Notifications.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -15,6 +18,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,14 +57,24 @@ PdfViewPage::PdfViewPage(const QString& source, QWidget* parent) : QWidget(paren
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(2);
-    m_zoomOut = barButton(u"−"_s, u"zoomOut"_s, u"Zoom arrière"_s, m_bar);
-    m_zoomIn = barButton(u"+"_s, u"zoomIn"_s, u"Zoom avant"_s, m_bar);
-    m_fit = barButton(u"Ajuster à la largeur"_s, u"fitToWidth"_s, u"Ajuster à la largeur"_s, m_bar);
-    m_save = barButton(u"Enregistrer"_s, u"save"_s, u"Enregistrer une copie"_s, m_bar);
-    m_print = barButton(u"Imprimer"_s, u"print"_s, u"Imprimer"_s, m_bar);
+    m_zoomOut = barButton(u"−"_s, u"zoomOut"_s, u"Zoom arrière (Ctrl+-)"_s, m_bar);
+    m_zoomIn = barButton(u"+"_s, u"zoomIn"_s, u"Zoom avant (Ctrl++)"_s, m_bar);
+    m_fit = barButton(u"Ajuster à la largeur"_s, u"fitToWidth"_s, u"Ajuster à la largeur (Ctrl+0)"_s, m_bar);
+    m_save = barButton(u"Enregistrer"_s, u"save"_s, u"Enregistrer une copie (Ctrl+S)"_s, m_bar);
+    m_print = barButton(u"Imprimer"_s, u"print"_s, u"Imprimer (Ctrl+P)"_s, m_bar);
+    m_zoomLabel = new QLabel(m_bar);
+    m_zoomLabel->setObjectName(u"zoomFigure"_s);
+    m_zoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Room for "500 %", so that the bar does not move as the figure changes.
+    m_zoomLabel->setMinimumWidth(m_zoomLabel->fontMetrics().horizontalAdvance(u"500 %"_s) + 8);
+    m_pageLabel = new QLabel(m_bar);
+    m_pageLabel->setObjectName(u"pageFigure"_s);
     bar->addWidget(m_zoomOut);
     bar->addWidget(m_zoomIn);
     bar->addWidget(m_fit);
+    bar->addWidget(m_zoomLabel);
+    bar->addStretch();
+    bar->addWidget(m_pageLabel);
     bar->addStretch();
     bar->addWidget(m_save);
     bar->addWidget(m_print);
@@ -75,6 +90,9 @@ PdfViewPage::PdfViewPage(const QString& source, QWidget* parent) : QWidget(paren
     m_view->setDocument(m_document);
     layout->addWidget(m_view, 1);
 
+    m_fileName = objecturls::fileName(source);
+    if (m_fileName.isEmpty())
+        m_fileName = orderPdfFileName.toString();
     if (const std::optional<QByteArray> bytes = objecturls::bytes(source)) {
         m_bytes = *bytes;
         // The document reads its bytes from the buffer for as long as it shows them.
@@ -91,6 +109,23 @@ PdfViewPage::PdfViewPage(const QString& source, QWidget* parent) : QWidget(paren
     connect(m_save, &QToolButton::clicked, this, &PdfViewPage::save);
     connect(m_print, &QToolButton::clicked, this, &PdfViewPage::print);
     connect(m_document, &QPdfDocument::statusChanged, this, &PdfViewPage::updateControls);
+    connect(m_view, &QPdfView::zoomFactorChanged, this, &PdfViewPage::updateFigures);
+    connect(m_view, &QPdfView::zoomModeChanged, this, &PdfViewPage::updateFigures);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &PdfViewPage::updateFigures);
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &PdfViewPage::updateFigures);
+    m_view->viewport()->installEventFilter(this);
+
+    // The keys of a viewer, wherever the focus is in the window.
+    const auto shortcut = [this](const QKeySequence& keys, void (PdfViewPage::*action)()) {
+        auto* s = new QShortcut(keys, this, this, action);
+        s->setContext(Qt::WindowShortcut);
+    };
+    shortcut(QKeySequence::Save, &PdfViewPage::save);
+    shortcut(QKeySequence::Print, &PdfViewPage::print);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), &PdfViewPage::zoomIn);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), &PdfViewPage::zoomIn);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), &PdfViewPage::zoomOut);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &PdfViewPage::fitToWidth);
     updateControls();
 }
 
@@ -106,6 +141,65 @@ void PdfViewPage::updateControls() {
     const bool ready = m_document->status() == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
     for (QToolButton* button : {m_zoomOut, m_zoomIn, m_fit, m_save, m_print})
         button->setEnabled(ready);
+    updateFigures();
+}
+
+int PdfViewPage::currentPage() const {
+    const int pages = m_document->status() == QPdfDocument::Status::Ready ? m_document->pageCount() : 0;
+    if (pages == 0)
+        return -1;
+    // The pages stand one below the other, each as high as its points at the zoom shown: the
+    // page in view is the one under the middle of the viewport.
+    const double scale = zoom() * m_view->logicalDpiY() / 72.0;
+    const double middle = m_view->verticalScrollBar()->value() + m_view->viewport()->height() / 2.0;
+    double top = m_view->documentMargins().top();
+    for (int i = 0; i < pages; ++i) {
+        const double bottom = top + m_document->pagePointSize(i).height() * scale;
+        if (middle < bottom + m_view->pageSpacing() / 2.0)
+            return i;
+        top = bottom + m_view->pageSpacing();
+    }
+    return pages - 1;
+}
+
+QString PdfViewPage::zoomText() const {
+    if (currentPage() < 0)
+        return {};
+    return QString::number(qRound(zoom() * 100)) + u" %"_s;
+}
+
+QString PdfViewPage::pageText() const {
+    const int page = currentPage();
+    if (page < 0)
+        return {};
+    return u"page %1 / %2"_s.arg(page + 1).arg(m_document->pageCount());
+}
+
+void PdfViewPage::updateFigures() {
+    m_zoomLabel->setText(zoomText());
+    m_pageLabel->setText(pageText());
+}
+
+bool PdfViewPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            // Fitted to the width, the zoom follows the window's.
+            updateFigures();
+        } else if (event->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                // One step per notch (120); a touchpad's small turns add up to one.
+                m_wheelAngle += wheel->angleDelta().y();
+                for (; m_wheelAngle >= 120; m_wheelAngle -= 120)
+                    zoomIn();
+                for (; m_wheelAngle <= -120; m_wheelAngle += 120)
+                    zoomOut();
+                return true;
+            }
+            m_wheelAngle = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 double PdfViewPage::zoom() const {
@@ -152,8 +246,7 @@ void PdfViewPage::save() {
     if (m_bytes.isEmpty())
         return;
     host::whenReady(host::documentFolder(), this, [this](const host::Reply& folder) {
-        const QString start =
-            (folder && folder->isString() ? folder->toString() : QString()) + u"bon-de-commande.pdf"_s;
+        const QString start = (folder && folder->isString() ? folder->toString() : QString()) + m_fileName;
         host::whenReady(host::saveFileDialog(start, u"PDF"_s, {u"pdf"_s}), this,
                         [this](const host::Reply& chosen) {
                             if (!chosen) {
@@ -175,7 +268,7 @@ void PdfViewPage::print() {
     if (m_document->pageCount() == 0)
         return;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(u"bon-de-commande"_s);
+    printer->setDocName(QFileInfo(m_fileName).completeBaseName());
     printer->setFromTo(1, m_document->pageCount());
     auto* dialog = new QPrintDialog(printer.get(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

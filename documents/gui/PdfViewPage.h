@@ -5,14 +5,19 @@
 #include <QWidget>
 
 class QBuffer;
+class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QToolButton;
 
 // The page of the viewer window ("/pdfview"): the document named by the address's "url"
 // parameter (an object URL; "#" for none: an empty view), filling the window below a thin bar
-// of controls: zoom out, zoom in, fit to width, "Enregistrer" (a copy of the bytes through the
-// save dialog) and "Imprimer" (the print dialog).
+// of controls: zoom out, zoom in, fit to width, the zoom as a percentage, the page in view as
+// "page N / M", "Enregistrer" (a copy of the bytes through the save dialog, under the name
+// given with the document) and "Imprimer" (the print dialog).
+//
+// Keys: Ctrl+S saves, Ctrl+P prints, Ctrl+plus (or Ctrl+=) and Ctrl+minus zoom, Ctrl+0 fits to
+// width; Ctrl with the wheel zooms, the wheel alone scrolls.
 class PdfViewPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,18 +36,32 @@ public:
     void zoomIn();
     void zoomOut();
     void fitToWidth();
-    // Asks where to save "bon-de-commande.pdf" (the Documents folder by default) and writes
-    // the document's bytes there.
+    // Asks where to save the document under its file name (the Documents folder by default)
+    // and writes its bytes there.
     void save();
+    // The name proposed for a copy: the one given with the document, "bon-de-commande.pdf"
+    // when none was.
+    QString fileName() const { return m_fileName; }
+    // The figures of the bar: the zoom ("125 %") and the page in view ("page 1 / 2"); empty
+    // without a document.
+    QString zoomText() const;
+    QString pageText() const;
+    // The page in view, from 0; -1 without a document.
+    int currentPage() const;
     // Opens the print dialog; the accepted pages are printed.
     void print();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setZoom(double factor);
     void updateControls();
+    void updateFigures();
     void reportFailure(const QString& error);
 
     QString m_source;
+    QString m_fileName;
     QByteArray m_bytes;
     QBuffer* m_buffer = nullptr;
     QPdfDocument* m_document = nullptr;
@@ -53,4 +72,7 @@ private:
     QToolButton* m_fit = nullptr;
     QToolButton* m_save = nullptr;
     QToolButton* m_print = nullptr;
+    QLabel* m_zoomLabel = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    int m_wheelAngle = 0; // Ctrl+wheel turns not yet a whole step
 };

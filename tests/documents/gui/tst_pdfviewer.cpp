@@ -13,13 +13,17 @@
 #include "../../app/gui/FrameFixture.h"
 #include "PdfReadBack.h"
 
+#include <QApplication>
 #include <QPdfDocument>
+#include <QLabel>
 #include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <deque>
 
@@ -75,6 +79,9 @@ private Q_SLOTS:
     void saveWritesTheBytes();
     void addressLivesWithItsWindow();
     void zoomControls();
+    void shortcutsAct_data();
+    void shortcutsAct();
+    void barShowsZoomAndPage();
     void printsThePages();
 
 private:
@@ -238,13 +245,24 @@ void TestPdfViewer::emptyView() {
 
 void TestPdfViewer::saveWritesTheBytes_data() {
     QTest::addColumn<bool>("chosen");
-    QTest::newRow("saved") << true;
-    QTest::newRow("cancelled") << false;
+    QTest::addColumn<bool>("orderForm");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("kit list saved") << true << false << u"liste-des-kits.pdf"_s;
+    QTest::newRow("kit list cancelled") << false << false << u"liste-des-kits.pdf"_s;
+    QTest::newRow("order form saved") << true << true << u"bon-de-commande.pdf"_s;
 }
 
 void TestPdfViewer::saveWritesTheBytes() {
     QFETCH(bool, chosen);
-    buildKitListPdf(sampleKits());
+    QFETCH(bool, orderForm);
+    QFETCH(QString, name);
+    if (orderForm) {
+        KitCombination combination;
+        combination.add(sampleKits().first(), 1);
+        buildOrderPdf(u"Devis"_s, {}, combination, {});
+    } else {
+        buildKitListPdf(sampleKits());
+    }
     QTRY_VERIFY(viewerPage() && viewerPage()->document()->status() == QPdfDocument::Status::Ready);
     PdfViewPage* page = viewerPage();
     const QString target = m_home.filePath(u"copie.pdf"_s);
@@ -257,7 +275,8 @@ void TestPdfViewer::saveWritesTheBytes() {
     QCOMPARE(save->text(), u"Enregistrer"_s);
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY(m_asked.has_value());
-    QCOMPARE(m_asked->defaultPath, m_home.filePath(u"Documents/bon-de-commande.pdf"_s));
+    QCOMPARE(m_asked->defaultPath, m_home.filePath(u"Documents/"_s + name));
+    QCOMPARE(page->fileName(), name);
     QCOMPARE(m_asked->filters.size(), 1);
     QCOMPARE(m_asked->filters[0].extensions, QStringList{u"pdf"_s});
     if (chosen) {
@@ -299,6 +318,123 @@ void TestPdfViewer::zoomControls() {
     QTest::mouseClick(page->findChild<QToolButton*>(u"fitToWidth"_s), Qt::LeftButton);
     QCOMPARE(page->view()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
     QCOMPARE(page->zoom(), fitted);
+}
+
+namespace {
+
+// The viewer's page shown in its active window, the order form's two pages ready.
+PdfViewPage* shownOrderForm() {
+    KitCombination combination;
+    combination.add(sampleKits().first(), 2);
+    buildOrderPdf(u"Devis"_s, {}, combination, {});
+    if (!QTest::qWaitFor([] {
+            return viewerPage() && viewerPage()->document()->status() == QPdfDocument::Status::Ready &&
+                   viewerPage()->isVisible();
+        }))
+        return nullptr;
+    QWidget* window = viewerPage()->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    return viewerPage();
+}
+
+void wheel(QWidget* viewport, int angle, Qt::KeyboardModifiers modifiers) {
+    const QPointF at = QRectF(viewport->rect()).center();
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+} // namespace
+
+// Each key of the viewer, and Ctrl with the wheel, acts wherever the focus is in the window.
+void TestPdfViewer::shortcutsAct_data() {
+    QTest::addColumn<QString>("input");
+    for (const char* input : {"Ctrl+S", "Ctrl+P", "Ctrl++", "Ctrl+=", "Ctrl+-", "Ctrl+0", "Ctrl+wheel up",
+                              "Ctrl+wheel down", "wheel"})
+        QTest::newRow(input) << QString::fromLatin1(input);
+}
+
+void TestPdfViewer::shortcutsAct() {
+    QFETCH(QString, input);
+    PdfViewPage* page = shownOrderForm();
+    QVERIFY(page);
+    QWidget* focus = page->findChild<QToolButton*>(u"fitToWidth"_s);
+    focus->setFocus(Qt::TabFocusReason);
+    if (input == u"Ctrl+0"_s)
+        page->zoomIn();
+    QCOMPARE(page->view()->zoomMode(), input == u"Ctrl+0"_s ? QPdfView::ZoomMode::Custom
+                                                            : QPdfView::ZoomMode::FitToWidth);
+    const double fitted = page->zoom();
+    const int scrolled = page->view()->verticalScrollBar()->value();
+    m_asked.reset();
+    m_answer.reset();
+    const auto key = [&](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k, Qt::ControlModifier); };
+
+    if (input == u"Ctrl+S"_s) {
+        key(Qt::Key_S);
+        QTRY_VERIFY(m_asked.has_value());
+        QCOMPARE(QFileInfo(m_asked->defaultPath).fileName(), u"bon-de-commande.pdf"_s);
+    } else if (input == u"Ctrl+P"_s) {
+        key(Qt::Key_P);
+        QPrintDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<QPrintDialog*>()) && dialog->isVisible());
+        dialog->done(QDialog::Rejected);
+    } else if (input == u"Ctrl++"_s || input == u"Ctrl+="_s) {
+        key(input == u"Ctrl++"_s ? Qt::Key_Plus : Qt::Key_Equal);
+        QVERIFY(page->zoom() > fitted);
+    } else if (input == u"Ctrl+-"_s) {
+        key(Qt::Key_Minus);
+        QVERIFY(page->zoom() < fitted);
+    } else if (input == u"Ctrl+0"_s) {
+        key(Qt::Key_0);
+        QCOMPARE(page->view()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    } else if (input.startsWith(u"Ctrl+wheel"_s)) {
+        const bool up = input.endsWith(u"up"_s);
+        wheel(page->view()->viewport(), up ? 120 : -120, Qt::ControlModifier);
+        QVERIFY(up ? page->zoom() > fitted : page->zoom() < fitted);
+        QCOMPARE(page->view()->verticalScrollBar()->value(), scrolled);
+        // Small turns add up to one step.
+        const double once = page->zoom();
+        wheel(page->view()->viewport(), up ? 60 : -60, Qt::ControlModifier);
+        QCOMPARE(page->zoom(), once);
+        wheel(page->view()->viewport(), up ? 60 : -60, Qt::ControlModifier);
+        QVERIFY(up ? page->zoom() > once : page->zoom() < once);
+    } else {
+        wheel(page->view()->viewport(), -120, Qt::NoModifier);
+        QCOMPARE(page->zoom(), fitted);
+        QVERIFY(page->view()->verticalScrollBar()->value() > scrolled);
+    }
+}
+
+// The bar shows the zoom as a percentage and the page in view out of the page count.
+void TestPdfViewer::barShowsZoomAndPage() {
+    PdfViewPage* page = shownOrderForm();
+    QVERIFY(page);
+    auto* zoom = page->findChild<QLabel*>(u"zoomFigure"_s);
+    auto* pages = page->findChild<QLabel*>(u"pageFigure"_s);
+    QVERIFY(zoom && pages);
+    QTRY_COMPARE(zoom->text(), QString::number(qRound(page->zoom() * 100)) + u" %"_s);
+    QCOMPARE(pages->text(), u"page 1 / 2"_s);
+    page->view()->setZoomMode(QPdfView::ZoomMode::Custom);
+    page->view()->setZoomFactor(1.0);
+    QCOMPARE(zoom->text(), u"100 %"_s);
+    QScrollBar* bar = page->view()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCOMPARE(pages->text(), u"page 2 / 2"_s);
+    bar->setValue(0);
+    QCOMPARE(pages->text(), u"page 1 / 2"_s);
+    page->zoomOut();
+    QCOMPARE(zoom->text(), u"90 %"_s);
+    // Fitted to the width, the figure follows the window's width.
+    page->fitToWidth();
+    const QString fitted = zoom->text();
+    page->window()->resize(page->window()->width() + 200, page->window()->height());
+    QTRY_VERIFY(zoom->text() != fitted);
+    QCOMPARE(zoom->text(), QString::number(qRound(page->zoom() * 100)) + u" %"_s);
+    QVERIFY(page->window()->grab().save(QStringLiteral(LUMBRA_BUILD_DIR "/documents/viewer-bar.png")));
 }
 
 // The print dialog's printer gets every page; here the printer writes a PDF file.
