@@ -45,6 +45,13 @@ public:
     using Make = std::function<QWidget*(const QString& code, QWidget* parent)>;
     CellWidgetDelegate(Make make, QObject* parent) : QStyledItemDelegate(parent), m_make(std::move(make)) {}
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        // The widget is the cell: no mark of the current cell, no hover of its own.
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
         return m_make(index.siblingAtColumn(SelectionModel::CodeColumn).data().toString(), parent);

@@ -29,6 +29,19 @@ SortHeader::SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
         if (isSectionSortable(section))
             cycleSort(section);
     });
+    // The second press of a quick pair comes as a double click, and its release is no click:
+    // a click all the same.
+    connect(this, &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        if (isSectionSortable(section)) {
+            setFocusedSection(section);
+            cycleSort(section);
+        }
+    });
+    // The mark goes to the title pressed, so that Enter acts on the title just clicked.
+    connect(this, &QHeaderView::sectionPressed, this, [this](int section) {
+        if (isSectionSortable(section))
+            setFocusedSection(section);
+    });
 }
 
 void SortHeader::setSectionSortable(int logicalIndex, bool sortable) {

@@ -6,7 +6,8 @@
 // The header of a SortableTableView; a click on a sortable title sorts ascending, a second click
 // descending, a third restores the source order; one column at a time. The tooltip names what the
 // next click does ("Trier par ordre croissant", "Trier par ordre décroissant", "Annuler le tri").
-// Tab focuses the sortable titles one by one; Enter on the focused title acts as a click.
+// Tab focuses the sortable titles one by one; Enter on the focused title acts as a click. Every
+// click counts, the second of a double click too; a press on a title moves the focus mark there.
 class SortHeader : public QHeaderView {
     Q_OBJECT
 public:

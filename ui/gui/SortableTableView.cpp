@@ -3,13 +3,16 @@
 #include "ui/gui/Theme.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QWindow>
 
 #include <cmath>
 
@@ -96,6 +99,10 @@ QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 SortableTableView::SortableTableView(QWidget* parent)
     : QTableView(parent), m_proxy(new StableSortProxy(this)), m_header(new SortHeader(this)) {
     setHorizontalHeader(m_header);
+    // A title pressed would make a cell of its column current (selecting the column): the
+    // titles sort, nothing else.
+    disconnect(m_header, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(m_header, &QHeaderView::sectionEntered, this, nullptr);
     setModel(m_proxy);
     setItemDelegate(new TableCellDelegate(this));
 
@@ -543,6 +550,44 @@ bool SortableTableView::focusNextPrevChild(bool next) {
         return true;
     }
     return QTableView::focusNextPrevChild(next);
+}
+
+void SortableTableView::updateEditorGeometries() {
+    QTableView::updateEditorGeometries();
+    followPointer();
+}
+
+void SortableTableView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    followPointer();
+}
+
+void SortableTableView::followPointer() {
+    // Rows that move under a still pointer (a sort, a filter, a scroll) would keep the hover
+    // look where they were: Qt tells widgets that the pointer entered or left only when it
+    // moves. The row tint is worked out again, and a move at the pointer's place tells the
+    // cell widgets, when one of them is wrong.
+    if (m_followingPointer || !isVisible() || QApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QScopedValueRollback following(m_followingPointer, true);
+    const QPoint global = QCursor::pos();
+    const QPoint at = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(at))
+        return;
+    setHoverRow(rowAt(at.y()));
+    QWidget* under = QApplication::widgetAt(global);
+    QWindow* handle = window()->windowHandle();
+    if (!under || under->window() != window() || !handle)
+        return;
+    bool stale = under != viewport() && !under->testAttribute(Qt::WA_UnderMouse);
+    const auto widgets = viewport()->findChildren<QWidget*>();
+    for (QWidget* w : widgets)
+        stale = stale || (w->testAttribute(Qt::WA_UnderMouse) && w != under && !w->isAncestorOf(under));
+    if (!stale)
+        return;
+    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(QPointF(global)), QPointF(global), Qt::NoButton,
+                     Qt::NoButton, QApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(handle, &move);
 }
 
 bool SortableTableView::viewportEvent(QEvent* event) {

@@ -16,7 +16,9 @@
 // - SortableTableView: a QTableView over a source model, seen through its own StableSortProxy.
 //   Compact rows (RowHeight), a fixed header row, a body at most 500 px high
 //   (setMaxBodyHeight) that scrolls beyond, the empty state "Aucune donnée", a light line under
-//   each row, a hover tint, no selection mark. Columns are declared with setColumns (see
+//   each row, a hover tint that follows the pointer also when the rows move under it (so does
+//   the hover look of the cell widgets), no selection mark and no mark of a current cell (a
+//   title pressed makes none current; cell delegates paint no focus state). Columns are declared with setColumns (see
 //   TableColumn). The widths come from the columns' own and from the table's width, never from
 //   the rows that a filter shows: no column moves while the user types, filters or sorts. Text
 //   that does not fit its column wraps onto more lines and the row grows to them, except in a
@@ -133,6 +135,8 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
+    void updateEditorGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // The view always shows its own proxy; give the rows with setSourceModel.
@@ -157,6 +161,7 @@ private:
     void rowsChanged();
     void sourceChanged();
     void setHoverRow(int row);
+    void followPointer();
     void paintEmptyState(QPainter& painter) const;
     bool focusInside() const;
 
@@ -166,6 +171,7 @@ private:
     int m_maxBodyHeight = DefaultMaxBodyHeight;
     int m_hoverRow = -1;
     bool m_fittingRows = false;
+    bool m_followingPointer = false;
     bool m_measureDue = true;
     // By column: a fixed or Auto column's width, a stretching one's least width.
     QList<int> m_own;

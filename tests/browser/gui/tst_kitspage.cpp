@@ -506,6 +506,14 @@ private Q_SLOTS:
         QCOMPARE(view->markedRow(), 4);
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"kits-page-keyboard.png"_s)));
+        // The mark follows the kit through a sort (a title pressed moves no row); the keys go
+        // on from its new place.
+        clickHeader(KitListModel::PriceColumn);
+        clickHeader(KitListModel::PriceColumn);
+        view->setFocus(Qt::TabFocusReason);
+        const int at = int(shownCodes().indexOf(page()->chosenKit()->id));
+        QCOMPARE(view->markedRow(), at);
+        QCOMPARE(press(Qt::Key_Down), shownCodes()[at + 1]);
     }
 
     void screenshot() {

@@ -478,6 +478,36 @@ private Q_SLOTS:
         QCOMPARE(quantities(), before.mid(1));
     }
 
+    // No cell keeps a tint of its own after a click into a box and sorts: the cells around
+    // the boxes stay white, whatever the current cell.
+    void noStrayCellTint() {
+        select({u"B3"_s, u"A7"_s, u"12"_s});
+        commitQuantity(u"A7"_s, u"5"_s);
+        commitQuantity(u"B3"_s, u"2"_s);
+        SelectionTable* table = page()->selectionTable();
+        QtyInput* input = table->qtyInput(u"A7"_s);
+        QTest::mouseClick(input, Qt::LeftButton);
+        QTRY_VERIFY(input->hasFocus());
+        QHeaderView* header = table->horizontalHeader();
+        const QPoint qty(header->sectionViewportPosition(SelectionModel::QtyColumn) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, qty);
+        // A click beside a box makes its cell the current one.
+        const QRect cell = table->visualRect(table->model()->index(2, SelectionModel::QtyColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, qty);
+        QTest::mouseMove(page()->resetButton());
+        QTest::qWait(20);
+        const QImage picture = table->viewport()->grab().toImage();
+        picture.save(testsupport::screenshotPath(u"selection-sorted.png"_s));
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            for (int column : {int(SelectionModel::QtyColumn), int(SelectionModel::DeleteColumn)}) {
+                const QRect rect = table->visualRect(table->model()->index(r, column));
+                const QPoint corner = rect.topLeft() + QPoint(1, 2);
+                QCOMPARE(picture.pixelColor(corner), QColor(Qt::white));
+            }
+        }
+    }
+
     void deleteButtonRemovesItsRow() {
         select({u"B3"_s, u"A7"_s});
         QAbstractButton* remove = nullptr;

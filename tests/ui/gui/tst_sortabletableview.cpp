@@ -114,6 +114,61 @@ class TestSortableTableView : public QObject {
 private Q_SLOTS:
     void initTestCase() { applyStyleSheet(); }
 
+    // Every click on a title counts: the second of a quick pair, which comes as a double click,
+    // sorts descending, and a third restores the source order.
+    void quickClicksOnATitleEachCount() {
+        EditorTable t;
+        QVERIFY(QTest::qWaitForWindowExposed(&t.window));
+        SortHeader* header = t.view->sortHeader();
+        const QPoint at(header->sectionViewportPosition(QtyColumn) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(header->sortSection(), int(QtyColumn));
+        QCOMPARE(header->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(t.boxTexts(), (QStringList{u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(t.view->model()->index(0, CodeColumn).data().toString(), u"C3"_s);
+        t.clickTitle(QtyColumn);
+        QCOMPARE(header->sortSection(), -1);
+    }
+
+    // A click on a title moves the titles' focus mark there, so that Enter acts on it; it makes
+    // no cell current.
+    void aClickMovesTheTitlesMark() {
+        EditorTable t;
+        t.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&t.window));
+        SortHeader* header = t.view->sortHeader();
+        header->setFocus(Qt::TabFocusReason);
+        QCOMPARE(header->focusedSection(), int(CodeColumn));
+        t.clickTitle(QtyColumn);
+        QVERIFY(header->hasFocus());
+        QCOMPARE(header->focusedSection(), int(QtyColumn));
+        QCOMPARE(header->sortSection(), int(QtyColumn));
+        QTest::keyClick(header, Qt::Key_Return);
+        QCOMPARE(header->sortSection(), int(QtyColumn));
+        QCOMPARE(header->sortOrder(), Qt::DescendingOrder);
+        QVERIFY(!t.view->currentIndex().isValid());
+    }
+
+    // Rows that move under the resting pointer take the hover look with them: the box under
+    // the pointer is the hovered one.
+    void hoverFollowsTheRows() {
+        EditorTable t;
+        QVERIFY(QTest::qWaitForWindowExposed(&t.window));
+        const auto boxAt = [&](int viewRow) {
+            return qobject_cast<QLineEdit*>(t.view->indexWidget(t.view->model()->index(viewRow, QtyColumn)));
+        };
+        QLineEdit* first = boxAt(0);
+        QTest::mouseMove(first, first->rect().center());
+        QTRY_VERIFY(first->underMouse());
+        t.view->sortHeader()->setSort(QtyColumn, Qt::DescendingOrder);
+        QLineEdit* now = boxAt(0);
+        QVERIFY(now != first);
+        QTRY_VERIFY(now->underMouse());
+        QVERIFY(!first->underMouse());
+    }
+
     // A click on a row (not on its box), a sort, then digits: no box takes them.
     void keysReachOnlyTheBoxTheUserFocused_data() {
         QTest::addColumn<int>("column");
