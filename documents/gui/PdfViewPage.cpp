@@ -5,9 +5,12 @@
 #include "documents/gui/PdfDocuments.h"
 #include "host/DocumentFolder.h"
 #include "host/Services.h"
+#include "ui/gui/FocusRing.h"
 #include "ui/gui/Notifications.h"
+#include "ui/gui/Theme.h"
 
 #include <QBuffer>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +48,36 @@ QToolButton* barButton(const QString& text, const QString& name, const QString& 
     return button;
 }
 
+// The document's pages, which the arrow keys and Page Up/Down scroll once it has the focus:
+// marked with the focus ring's colour along its edge when the keyboard brought the focus.
+class DocumentView : public QPdfView {
+public:
+    using QPdfView::QPdfView;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        m_keyboard = FocusRing::fromKeyboard(event->reason());
+        QPdfView::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QPdfView::focusOutEvent(event);
+        viewport()->update();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        QPdfView::paintEvent(event);
+        if (!hasFocus() || !m_keyboard)
+            return;
+        QPainter painter(viewport());
+        painter.setPen(QPen(theme::focusRing, FocusRing::Width));
+        const qreal half = FocusRing::Width / 2.0;
+        painter.drawRect(QRectF(viewport()->rect()).adjusted(half, half, -half, -half));
+    }
+
+private:
+    bool m_keyboard = false;
+};
+
 } // namespace
 
 PdfViewPage::PdfViewPage(const QString& source, QWidget* parent) : QWidget(parent), m_source(source) {
@@ -81,7 +114,7 @@ PdfViewPage::PdfViewPage(const QString& source, QWidget* parent) : QWidget(paren
     layout->addWidget(m_bar);
 
     m_document = new QPdfDocument(this);
-    m_view = new QPdfView(this);
+    m_view = new DocumentView(this);
     m_view->setObjectName(u"pdf"_s);
     m_view->setAccessibleName(u"pdf"_s);
     m_view->setFrameShape(QFrame::NoFrame);

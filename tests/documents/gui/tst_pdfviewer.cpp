@@ -9,6 +9,7 @@
 #include "host/gui/Windows.h"
 #include "tests/support/AppWindow.h"
 #include "ui/gui/Notifications.h"
+#include "ui/gui/Theme.h"
 
 #include "../../app/gui/FrameFixture.h"
 #include "PdfReadBack.h"
@@ -435,6 +436,17 @@ void TestPdfViewer::barShowsZoomAndPage() {
     QTRY_VERIFY(zoom->text() != fitted);
     QCOMPARE(zoom->text(), QString::number(qRound(page->zoom() * 100)) + u" %"_s);
     QVERIFY(page->window()->grab().save(QStringLiteral(LUMBRA_BUILD_DIR "/documents/viewer-bar.png")));
+
+    // Tab reaches the pages, which then show the focus along their edge and scroll with the keys.
+    page->findChild<QToolButton*>(u"print"_s)->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), page->view());
+    QWidget* viewport = page->view()->viewport();
+    const QImage shown = viewport->grab().toImage();
+    QCOMPARE(shown.pixelColor(0, viewport->height() / 2), theme::focusRing);
+    const int before = page->view()->verticalScrollBar()->value();
+    QTest::keyClick(page->view(), Qt::Key_PageDown);
+    QVERIFY(page->view()->verticalScrollBar()->value() > before);
 }
 
 // The print dialog's printer gets every page; here the printer writes a PDF file.
