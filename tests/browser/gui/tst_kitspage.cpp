@@ -427,6 +427,10 @@ private Q_SLOTS:
         QCOMPARE(FocusRing::target(), nullptr);
         key(Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), menu()->entry(u"Éclairage"_s));
+        if (openKey == Qt::Key_Space) {
+            QTest::qWait(50);
+            QVERIFY(root->grab().save(screenshotPath(u"kits-page-menu-keyboard.png"_s)));
+        }
         key(Qt::Key_Space);
         key(Qt::Key_Down);
         key(Qt::Key_Down);
