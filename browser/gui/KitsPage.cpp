@@ -156,9 +156,14 @@ KitsPage::KitsPage(const CatalogueContext& catalogue, QWidget* parent)
     connect(m_export, &QPushButton::clicked, this, &KitsPage::exportKits);
     connect(&m_catalogue, &CatalogueContext::kitsChanged, this, &KitsPage::takeKits);
 
-    // The column is a share of the window's height.
-    new WindowSizeWatcher(this,
-                          [this](QSize window) { setMinimumHeight(int(window.height() * HeightShare)); });
+    // The column is a share of the window's height. The cards stay halves, each at least as wide
+    // as the list card's head needs, so that no button or count there is cut.
+    new WindowSizeWatcher(this, [this](QSize window) {
+        setMinimumHeight(int(window.height() * HeightShare));
+        const int least = m_listCard->layout()->minimumSize().width();
+        m_listCard->setMinimumWidth(least);
+        m_detailCard->setMinimumWidth(least);
+    });
     takeKits();
 }
 

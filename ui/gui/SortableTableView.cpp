@@ -266,6 +266,7 @@ void SortableTableView::measureColumns() {
     }
     const QAbstractItemModel* model = m_proxy->sourceModel();
     const int rows = model ? model->rowCount() : 0;
+    const QList<int> before = m_own;
     m_own.resize(count);
     for (int c = 0; c < count; ++c) {
         const TableColumn column = c < m_columns.size() ? m_columns[c] : TableColumn{};
@@ -305,7 +306,24 @@ void SortableTableView::measureColumns() {
         m_own[c] = width;
     }
     layoutColumns();
+    if (m_own != before)
+        sizeChanged();
+}
+
+void SortableTableView::sizeChanged() {
     updateGeometry();
+    // Changed inside a layout pass (a polish, a resize), the size would not reach the layouts
+    // above, which would keep the heights that they worked out: they are told again after it.
+    if (m_sizeChangeQueued)
+        return;
+    m_sizeChangeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sizeChangeQueued = false;
+            updateGeometry();
+        },
+        Qt::QueuedConnection);
 }
 
 QList<int> SortableTableView::sectionWidths(int viewportWidth) const {
@@ -411,7 +429,7 @@ void SortableTableView::fitRows() {
     }
     m_fittingRows = false;
     if (changed) {
-        updateGeometry();
+        sizeChanged();
         viewport()->update();
     }
 }
@@ -518,7 +536,7 @@ void SortableTableView::rowsChanged() {
         measureColumns();
     else
         fitRows();
-    updateGeometry();
+    sizeChanged();
     viewport()->update();
 }
 
@@ -600,6 +618,10 @@ bool SortableTableView::viewportEvent(QEvent* event) {
         break;
     case QEvent::Resize:
         layoutColumns();
+        break;
+    case QEvent::LayoutRequest:
+        // A cell's widget asks for another size (a box's text, its font once polished).
+        measureColumns();
         break;
     case QEvent::ToolTip: {
         // A cut text shows whole in a tooltip, unless its model gives one of its own.

@@ -160,6 +160,8 @@ private:
     int heightFor(int width) const;
     void rowsChanged();
     void sourceChanged();
+    // Tells the layouts above of a new size hint, now and once more after the current layout pass.
+    void sizeChanged();
     void setHoverRow(int row);
     void followPointer();
     void paintEmptyState(QPainter& painter) const;
@@ -173,6 +175,7 @@ private:
     bool m_fittingRows = false;
     bool m_followingPointer = false;
     bool m_measureDue = true;
+    bool m_sizeChangeQueued = false;
     // By column: a fixed or Auto column's width, a stretching one's least width.
     QList<int> m_own;
     // What was read of each source row's texts, by column, in m_measureFont. Dropped when the
