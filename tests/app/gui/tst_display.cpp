@@ -74,17 +74,6 @@ QString longestCode(Fixture fixture) {
     return {};
 }
 
-// Whether a box shows its whole text: the text does not scroll between its first and its last
-// character (the box works out its scrolling when it paints).
-bool showsWhole(QLineEdit* box) {
-    box->home(false);
-    box->repaint();
-    const int left = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-    box->end(false);
-    box->repaint();
-    const int right = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
-    return left >= 0 && right <= box->width() && right - left >= box->fontMetrics().horizontalAdvance(box->text());
-}
 
 } // namespace
 
@@ -217,10 +206,10 @@ private Q_SLOTS:
         editor->titleInput()->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(!qty->hasFocus());
         QCOMPARE(qty->text(), u"1000000"_s);
-        QTRY_VERIFY2(showsWhole(qty), qPrintable(QString::number(qty->width())));
+        QTRY_VERIFY2(tablechecks::boxShowsWhole(qty), qPrintable(QString::number(qty->width())));
         QLineEdit* price = editor->priceInput(row);
         QCOMPARE(price->text(), u"11.899999999999999"_s);
-        QVERIFY2(showsWhole(price), qPrintable(QString::number(price->width())));
+        QVERIFY2(tablechecks::boxShowsWhole(price), qPrintable(QString::number(price->width())));
         QTRY_COMPARE(tableFault(editor->table()), QString());
         QVERIFY(root->grab().save(screenshotPath(u"display-order-form-"_s + tag + u".png"_s)));
     }

@@ -48,18 +48,6 @@ QJsonArray smallCatalogue() {
     };
 }
 
-// Whether a box shows its whole text: the text does not scroll between its first and its last
-// character (the box works out its scrolling when it paints).
-bool showsWhole(QLineEdit* box) {
-    box->home(false);
-    box->repaint();
-    const int left = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-    box->end(false);
-    box->repaint();
-    const int right = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
-    return left >= 0 && right <= box->width() &&
-           right - left >= box->fontMetrics().horizontalAdvance(box->text());
-}
 
 } // namespace
 
@@ -373,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(input->text(), QtyInput::quantityText(qty));
         QVERIFY(page()->selectionCard()->grab().save(screenshotPath(
             u"quantity-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u".png"_s)));
-        QTRY_VERIFY2(showsWhole(input), qPrintable(QString::number(input->width())));
+        QTRY_VERIFY2(tablechecks::boxShowsWhole(input), qPrintable(QString::number(input->width())));
         for (const QString& code : {u"A7"_s, u"12"_s}) {
             const QModelIndex cell =
                 table->model()->index(code == u"12"_s ? 0 : 1, SelectionModel::QtyColumn);

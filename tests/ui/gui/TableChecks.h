@@ -5,6 +5,7 @@
 #include "ui/gui/SortableTableView.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStringList>
 
@@ -66,6 +67,18 @@ inline bool allRowsShown(const SortableTableView* view) {
     for (int r = 0; r < view->model()->rowCount(); ++r)
         rows += view->rowHeight(r);
     return view->verticalScrollBar()->maximum() == 0 && rows <= view->viewport()->height();
+}
+
+// Whether a box shows its whole text: the text does not scroll between its first and its last
+// character (the box works out its scrolling when it paints).
+inline bool boxShowsWhole(QLineEdit* box) {
+    box->home(false);
+    box->repaint();
+    const int left = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    box->end(false);
+    box->repaint();
+    const int right = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
+    return left >= 0 && right <= box->width() && right - left >= box->fontMetrics().horizontalAdvance(box->text());
 }
 
 // The sections' widths, left to right.
