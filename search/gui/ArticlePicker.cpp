@@ -108,7 +108,8 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFontMetrics metrics(option.font);
     const QString code = index.data(SuggestionModel::CodeRole).toString();
     const int codeLeft = content.left() + CheckSize + CheckGap;
-    const int codeWidth = std::max(CodeWidth, metrics.horizontalAdvance(code));
+    // A code as wide as its column or wider keeps a gap before the name.
+    const int codeWidth = std::max(CodeWidth, metrics.horizontalAdvance(code) + CodeGap);
     painter->drawText(QRect(codeLeft, content.top(), codeWidth, content.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, code);
     const QRect nameRect(codeLeft + codeWidth, content.top(), content.right() + 1 - codeLeft - codeWidth,

@@ -44,7 +44,7 @@ private:
 };
 
 // One suggestion row: a check box, 8 px, the code in a column 100 px wide (wider when the code
-// needs it), then the name on one line with an ellipsis.
+// needs it, with 8 px before the name), then the name on one line with an ellipsis.
 class SuggestionDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -54,6 +54,7 @@ public:
     static constexpr int CheckSize = checkBoxSize;
     static constexpr int CheckGap = 8;
     static constexpr int CodeWidth = 100;
+    static constexpr int CodeGap = 8;
 
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

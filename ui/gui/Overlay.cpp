@@ -10,6 +10,8 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -115,16 +117,23 @@ void Overlay::refresh() {
 
 namespace {
 
-// The white card; clicks on it stay on it, so they never reach the backdrop.
+// The white card; clicks on it stay on it, so they never reach the backdrop. The wheel turned
+// over content that does not scroll itself scrolls the dialog, as over the backdrop.
 class DialogCard : public QWidget {
 public:
-    explicit DialogCard(QWidget* parent) : QWidget(parent) {
+    DialogCard(QWidget* parent, QScrollArea* scroll) : QWidget(parent), m_scroll(scroll) {
         setObjectName(u"overlayCard"_s);
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::ClickFocus);
     }
 
 protected:
+    void wheelEvent(QWheelEvent* event) override {
+        QScrollBar* bar = std::abs(event->angleDelta().x()) > std::abs(event->angleDelta().y())
+                              ? m_scroll->horizontalScrollBar()
+                              : m_scroll->verticalScrollBar();
+        QCoreApplication::sendEvent(bar, event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -132,6 +141,9 @@ protected:
         p.setBrush(theme::surface);
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
+
+private:
+    QScrollArea* m_scroll;
 };
 
 // The scrolling page behind the card: the backdrop's clickable area.
@@ -210,7 +222,7 @@ OverlayDialog::OverlayDialog(QWidget* anyWidgetInWindow)
     setObjectName(u"overlayDialog"_s);
     hide();
     m_page = new DialogPage(m_scroll, this);
-    m_card = new DialogCard(m_page);
+    m_card = new DialogCard(m_page, m_scroll);
     m_close = new CloseButton(m_card);
     connect(m_close, &QAbstractButton::clicked, this, &OverlayDialog::closeRequested);
 

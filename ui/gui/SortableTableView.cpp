@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
@@ -527,6 +528,16 @@ void SortableTableView::changeEvent(QEvent* event) {
         m_measureDue = true;
         measureColumns();
     }
+}
+
+void SortableTableView::wheelEvent(QWheelEvent* event) {
+    // A body that shows every row has nothing to scroll up or down: the wheel goes on to what
+    // holds the table (a page, a dialog).
+    if (m_maxBodyHeight == 0 && std::abs(event->angleDelta().y()) >= std::abs(event->angleDelta().x())) {
+        event->ignore();
+        return;
+    }
+    QTableView::wheelEvent(event);
 }
 
 void SortableTableView::rowsChanged() {

@@ -135,6 +135,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void updateEditorGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -338,6 +339,57 @@ private Q_SLOTS:
         QCOMPARE(card->mapTo(&f.window, QPoint(0, 0)).y(), top - bar->maximum());
         // The backdrop keeps covering the window whatever the scroll.
         QCOMPARE(tall->dialog()->size(), f.window.size());
+    }
+
+    // The wheel over the content scrolls a dialog taller than the window, wherever the pointer
+    // is: over a text, a box, a table that shows all its rows.
+    void wheelOverTheContentScrolls_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("text") << u"text"_s;
+        QTest::newRow("box") << u"box"_s;
+        QTest::newRow("table") << u"table"_s;
+    }
+    void wheelOverTheContentScrolls() {
+        QFETCH(QString, target);
+        Fixture f({900, 500});
+        auto* tall = new ModalButton(new QPushButton(u"Long"_s), [] {
+            auto* w = new QWidget;
+            auto* column = new QVBoxLayout(w);
+            auto* text = new QLabel(u"Bon de commande"_s);
+            text->setObjectName(u"text"_s);
+            column->addWidget(text);
+            auto* box = new QLineEdit(u"12"_s);
+            box->setObjectName(u"box"_s);
+            column->addWidget(box);
+            auto* table = new ItemsTable;
+            QList<KitLine> rows;
+            for (int i = 0; i < 27; ++i)
+                rows.append(KitLine{Item{u"A"_s + QString::number(i), u"Vis"_s, 1}, 2});
+            table->setRows(rows);
+            table->view()->setMaxBodyHeight(0);
+            table->view()->viewport()->setObjectName(u"table"_s);
+            column->addWidget(table);
+            return w;
+        });
+        f.window.layout()->addWidget(tall);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        tall->setOpen(true);
+        QScrollBar* bar = tall->dialog()->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QWidget* over = tall->content()->findChild<QWidget*>(target);
+        QVERIFY(over);
+        // A user's wheel event travels up from the widget under the pointer while each ignores
+        // it, up to one that stops mouse events (Qt does not pass on a synthesized one itself).
+        for (QWidget* w = over; w; w = w->parentWidget()) {
+            const QPointF at = w->mapFromGlobal(over->mapToGlobal(QPoint(5, 5)));
+            QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, true);
+            wheel.ignore();
+            const bool handled = QApplication::sendEvent(w, &wheel);
+            if ((handled && wheel.isAccepted()) || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+                break;
+        }
+        QVERIFY(bar->value() > 0);
     }
 
     void destroyedWhileOpen() {
