@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueService.h"
 
+#include "base/JsonText.h"
 #include "catalogue/CreatedAt.h"
 
 #include <QCoreApplication>
@@ -112,9 +113,9 @@ QFuture<JsonResult> getJson(QStringView path) {
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Read on a worker thread: a large body would hold the window up while it is parsed.
-        QThreadPool::globalInstance()->start([body = reply->readAll(), status, settle] {
+        QThreadPool::globalInstance()->start([body = reply->readAll(), status, settle]() mutable {
             QJsonParseError parse;
-            QJsonDocument document = QJsonDocument::fromJson(body, &parse);
+            QJsonDocument document = host::json::readJson(std::move(body), &parse);
             if (parse.error != QJsonParseError::NoError)
                 settle(std::unexpected(u"Réponse du service de catalogue illisible"_s + statusNote(status) +
                                        u" : "_s + parse.errorString() +
