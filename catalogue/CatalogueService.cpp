@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,20 @@ QFuture<JsonResult> getJson(QStringView path) {
 
     auto tooLarge = std::make_shared<bool>(false);
     auto tooLong = std::make_shared<bool>(false);
+    // Qt sends a request again, unasked, when its connection closes before any answer; a service
+    // that drops the connection would then be waited on until a time limit ends it.
+    auto dropped = std::make_shared<bool>(false);
+    auto unanswered = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply, dropped, unanswered] {
+        if (std::exchange(*unanswered, true)) {
+            *dropped = true;
+            reply->abort();
+        }
+    });
+    auto answered = [unanswered] { *unanswered = false; };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, answered);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, answered);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, answered);
     QTimer::singleShot(config.totalTimeout, reply, [reply, tooLong] {
         *tooLong = true;
         reply->abort();
@@ -80,9 +95,13 @@ QFuture<JsonResult> getJson(QStringView path) {
                              reply->abort();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, tooLong, settle, config] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, tooLong, dropped, settle, config] {
         reply->deleteLater();
         const QNetworkReply::NetworkError error = reply->error();
+        if (*dropped) {
+            settle(std::unexpected(u"Service de catalogue injoignable : Connexion fermée avant toute réponse"_s));
+            return;
+        }
         if (*tooLarge) {
             settle(std::unexpected(u"Réponse du service de catalogue trop grande : plus de %1 Mo"_s.arg(
                 config.maxBodyBytes / (1024 * 1024))));
