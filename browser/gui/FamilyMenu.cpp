@@ -1,4 +1,5 @@
 #include "browser/gui/FamilyMenu.h"
+#include "base/ShownText.h"
 
 #include "ui/gui/CheckMark.h"
 #include "ui/gui/Overlay.h"
@@ -21,7 +22,7 @@ constexpr int shadow = PopupCard::Shadow;
 
 FamilyEntry::FamilyEntry(const QString& name, QWidget* parent) : QAbstractButton(parent), m_name(name) {
     setCheckable(true);
-    setText(name);
+    setText(shownText(name));
     setAccessibleName(name);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

@@ -1,4 +1,5 @@
 #include "search/gui/SearchResults.h"
+#include "base/ShownText.h"
 
 #include "search/gui/ResultPanels.h"
 #include "ui/gui/CollapsiblePanel.h"
@@ -156,7 +157,7 @@ void SearchResults::updatePanel(const Panel& panel, int rank) {
         if (auto* body = qobject_cast<CombinationBody*>(panel.panel->body()))
             body->setCombination(shown.combination);
     } else {
-        panel.title->setText(shown.best.item.name);
+        panel.title->setText(shownText(shown.best.item.name));
         if (auto* body = qobject_cast<BestKitBody*>(panel.panel->body()))
             body->setEntry(shown.key, shown.best);
     }
