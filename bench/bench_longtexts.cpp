@@ -133,22 +133,25 @@ int main(int argc, char* argv[]) {
             QLineEdit* search = page->searchField();
             search->setFocus();
             for (QChar c : code)
-                worst.typing = std::max(worst.typing, timed(root, [&] { QTest::keyClick(search, c.toLatin1()); }));
+                worst.typing =
+                    std::max(worst.typing, timed(root, [&] { QTest::keyClick(search, c.toLatin1()); }));
             SortableTableView* table = page->kitsTable();
             const QModelIndex first = table->model()->index(0, KitListModel::NameColumn);
             worst.choosing = std::max(worst.choosing, timed(root, [&] {
-                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(first).center());
-            }));
+                                          QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                                            table->visualRect(first).center());
+                                      }));
             if (page->chosenKit() != catalogue.kits.at(code == u"LONGUE-1"_s ? 0 : 1))
                 fail("the click did not choose the kit");
             worst.clearing = std::max(worst.clearing, timed(root, [&] {
-                QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClick(search, Qt::Key_Delete);
-            }));
+                                          QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+                                          QTest::keyClick(search, Qt::Key_Delete);
+                                      }));
             const QModelIndex other = table->model()->index(5, KitListModel::NameColumn);
             worst.leaving = std::max(worst.leaving, timed(root, [&] {
-                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(other).center());
-            }));
+                                         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                                           table->visualRect(other).center());
+                                     }));
         }
         return worst;
     };
@@ -167,18 +170,19 @@ int main(int argc, char* argv[]) {
             UpdatePage* update = nullptr;
             if (!QTest::qWaitFor([&] { return (update = routedPage<UpdatePage>(root)) != nullptr; }, 20000))
                 fail("the update page did not show");
-            service.answerKits(QJsonArray{QJsonObject{{u"code"_s, code}, {u"price"_s, 1}, {u"products"_s, QJsonArray()}}});
+            service.answerKits(
+                QJsonArray{QJsonObject{{u"code"_s, code}, {u"price"_s, 1}, {u"products"_s, QJsonArray()}}});
             QTest::mouseClick(update->updateButton(), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return update->errorAlert()->isVisible() && !root.provider().isBusy(); },
-                                 20000))
+            if (!QTest::qWaitFor(
+                    [&] { return update->errorAlert()->isVisible() && !root.provider().isBusy(); }, 20000))
                 fail("the refused list did not show its error");
             if (!update->errorAlert()->text().startsWith(u"Liste de kits invalide"_s))
                 fail(qPrintable(u"another error: "_s + update->errorAlert()->text().left(200)));
             (void)root.grab();
             MainLayout* layout = root.routerView()->mainLayout();
             worst = std::max(worst, timed(root, [&] {
-                QTest::mouseClick(layout->entry(u"menu-search"_s), Qt::LeftButton);
-            }));
+                                 QTest::mouseClick(layout->entry(u"menu-search"_s), Qt::LeftButton);
+                             }));
         }
         return worst;
     };
@@ -187,7 +191,8 @@ int main(int argc, char* argv[]) {
     const double refusedOrdinary = refusedThenMenu(u"K7"_s);
     report("update page, list refused: a click on the side menu", refusedLong, refusedOrdinary);
 
-    std::printf("\nworst of all: %.1f ms with the 1 MB texts, %.1f ms with ordinary ones   (target: under 100 ms)\n",
-                overall.longText, overall.reference);
+    std::printf(
+        "\nworst of all: %.1f ms with the 1 MB texts, %.1f ms with ordinary ones   (target: under 100 ms)\n",
+        overall.longText, overall.reference);
     return 0;
 }

@@ -72,11 +72,11 @@ QFuture<JsonResult> getJson(QStringView path) {
     auto tooLong = std::make_shared<bool>(false);
     // Qt sends a request again, unasked, when its connection closes before any answer; a service
     // that drops the connection would then be waited on until a time limit ends it.
-    auto dropped = std::make_shared<bool>(false);
+    auto cut = std::make_shared<bool>(false);
     auto unanswered = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply, dropped, unanswered] {
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply, cut, unanswered] {
         if (std::exchange(*unanswered, true)) {
-            *dropped = true;
+            *cut = true;
             reply->abort();
         }
     });
@@ -95,11 +95,12 @@ QFuture<JsonResult> getJson(QStringView path) {
                              reply->abort();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, tooLong, dropped, settle, config] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, tooLong, cut, settle, config] {
         reply->deleteLater();
         const QNetworkReply::NetworkError error = reply->error();
-        if (*dropped) {
-            settle(std::unexpected(u"Service de catalogue injoignable : Connexion fermée avant toute réponse"_s));
+        if (*cut) {
+            settle(std::unexpected(
+                u"Service de catalogue injoignable : Connexion fermée avant toute réponse"_s));
             return;
         }
         if (*tooLarge) {

@@ -37,7 +37,8 @@ void keepResult(const CatalogueContext* catalogue, const QString& error) {
     if (!catalogue)
         return;
     if (!lastResults().contains(catalogue))
-        QObject::connect(catalogue, &QObject::destroyed, qApp, [catalogue] { lastResults().remove(catalogue); });
+        QObject::connect(catalogue, &QObject::destroyed, qApp,
+                         [catalogue] { lastResults().remove(catalogue); });
     lastResults().insert(catalogue, error);
 }
 

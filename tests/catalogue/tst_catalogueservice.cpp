@@ -151,7 +151,8 @@ private Q_SLOTS:
         catalogueservice::settings().maxBodyBytes = 1024 * 1024;
         QJsonArray list;
         for (int i = 0; i < 400; ++i)
-            list.append(kit(u"K%1"_s.arg(i), u"Kit "_s + QString(4000, u'x'), 1, {line(u"A1"_s, u"Vis"_s, 1, 1)}));
+            list.append(
+                kit(u"K%1"_s.arg(i), u"Kit "_s + QString(4000, u'x'), 1, {line(u"A1"_s, u"Vis"_s, 1, 1)}));
         service->answerKits(list);
         const auto got = kitList();
         QVERIFY(!got);
@@ -281,12 +282,15 @@ private Q_SLOTS:
     void byteOrderMarkOpeningAText() {
         QCOMPARE(fixture.createDatabase(), QString());
         const QByteArray bom = "\xEF\xBB\xBF";
-        service->answer(kits, 200,
-                        R"({"objects": [{"code": ")" + bom + R"(K1", "name": ")" + bom + R"(Kit marqué",)"
-                        R"( "price": 1, "products": [{"product": {"code": ")" + bom + R"(A1", "name": ")" +
-                            bom + R"(Vis", "price": 1}, "qty": 2}]},)"
-                        R"( {"code": "K1", "name": "Kit", "price": 2,)"
-                        R"( "products": [{"product": {"code": "A1", "name": "Vis", "price": 1}, "qty": 3}]}]})");
+        service->answer(
+            kits, 200,
+            R"({"objects": [{"code": ")" + bom + R"(K1", "name": ")" + bom +
+                R"(Kit marqué",)"
+                R"( "price": 1, "products": [{"product": {"code": ")" +
+                bom + R"(A1", "name": ")" + bom +
+                R"(Vis", "price": 1}, "qty": 2}]},)"
+                R"( {"code": "K1", "name": "Kit", "price": 2,)"
+                R"( "products": [{"product": {"code": "A1", "name": "Vis", "price": 1}, "qty": 3}]}]})");
         const QString mark(QChar(0xFEFF));
         const auto got = kitList();
         QVERIFY2(got, qPrintable(errorOf(got)));

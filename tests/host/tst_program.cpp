@@ -54,7 +54,8 @@ QProcessEnvironment TestProgram::environment(bool withDisplay) const {
     return env;
 }
 
-void TestProgram::startProgram(QProcess& program, const QProcessEnvironment& env, const QStringList& arguments) {
+void TestProgram::startProgram(QProcess& program, const QProcessEnvironment& env,
+                               const QStringList& arguments) {
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(LUMBRA_BINARY), arguments);
     QVERIFY(program.waitForStarted(5000));

@@ -34,18 +34,18 @@ namespace {
 
 // What the server does with a request for the kit list, once its head has arrived.
 enum class Fault {
-    Refused,        // nothing listens on the port
-    ResetAtOnce,    // the connection is reset as soon as the request has arrived
+    Refused,         // nothing listens on the port
+    ResetAtOnce,     // the connection is reset as soon as the request has arrived
     ResetThenSilent, // the first request for the kit list is reset at once; a request sent again
                      // is never answered
-    CloseAtOnce,    // the connection is closed as soon as the request has arrived
-    ResetMidBody,   // half the announced body, then the connection is reset
-    TruncatedJson,  // a complete answer whose JSON stops half-way
-    HtmlError500,   // a web server's error page
-    TooLargeLength, // announces a body beyond the bound
-    TooLargeStream, // no length announced, sends past the bound
-    OneByteASecond, // a valid answer, one byte a second
-    RedirectLoop,   // sends the client back to the same address, again and again
+    CloseAtOnce,     // the connection is closed as soon as the request has arrived
+    ResetMidBody,    // half the announced body, then the connection is reset
+    TruncatedJson,   // a complete answer whose JSON stops half-way
+    HtmlError500,    // a web server's error page
+    TooLargeLength,  // announces a body beyond the bound
+    TooLargeStream,  // no length announced, sends past the bound
+    OneByteASecond,  // a valid answer, one byte a second
+    RedirectLoop,    // sends the client back to the same address, again and again
 };
 
 QByteArray head(int status, const QByteArray& reason, const QList<QByteArray>& fields) {
@@ -238,7 +238,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("connection refused") << Fault::Refused << u"Service de catalogue injoignable : "_s;
         // At once, not after the request was sent again unasked and waited on.
-        const QString beforeAnswer = u"Service de catalogue injoignable : Connexion fermée avant toute réponse"_s;
+        const QString beforeAnswer =
+            u"Service de catalogue injoignable : Connexion fermée avant toute réponse"_s;
         QTest::newRow("reset before any answer") << Fault::ResetAtOnce << beforeAnswer;
         QTest::newRow("reset before any answer, then silent") << Fault::ResetThenSilent << beforeAnswer;
         QTest::newRow("closed before any answer") << Fault::CloseAtOnce << beforeAnswer;
