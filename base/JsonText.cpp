@@ -40,6 +40,11 @@ bool needsEscape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+// U+FEFF in UTF-8 at s.
+bool isBom(const char* s, const char* end) {
+    return end - s >= 3 && s[0] == '\xEF' && s[1] == '\xBB' && s[2] == '\xBF';
+}
+
 } // namespace
 
 void appendString(QByteArray& out, QStringView text) {
@@ -63,8 +68,8 @@ void appendString(QByteArray& out, QStringView text) {
             *p++ = char(0x80 | ((cp >> 12) & 0x3F));
             *p++ = char(0x80 | ((cp >> 6) & 0x3F));
             *p++ = char(0x80 | (cp & 0x3F));
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            p = escaped(p, c); // unpaired
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFEFF) {
+            p = escaped(p, c); // unpaired, or one that the parser would drop
         } else {
             *p++ = char(0xE0 | (c >> 12));
             *p++ = char(0x80 | ((c >> 6) & 0x3F));
@@ -80,10 +85,13 @@ void appendUtf8String(QByteArray& out, const char* utf8, qsizetype size) {
     *p++ = '"';
     const char* run = utf8; // bytes copied as they are, up to the next one to escape
     for (const char* s = utf8; s < utf8 + size; ++s) {
-        if (!needsEscape(static_cast<unsigned char>(*s)))
+        const bool bom = isBom(s, utf8 + size);
+        if (!bom && !needsEscape(static_cast<unsigned char>(*s)))
             continue;
         std::memcpy(p, run, size_t(s - run));
-        p = escaped(p + (s - run), static_cast<unsigned char>(*s));
+        p = escaped(p + (s - run), bom ? char16_t(0xFEFF) : static_cast<unsigned char>(*s));
+        if (bom)
+            s += 2;
         run = s + 1;
     }
     std::memcpy(p, run, size_t(utf8 + size - run));
@@ -136,6 +144,24 @@ bool appendValue(QByteArray& out, const QJsonValue& value) {
     default:
         return false;
     }
+}
+
+QJsonDocument readJson(QByteArray text, QJsonParseError* error) {
+    static const QByteArray bom("\xEF\xBB\xBF");
+    qsizetype at = text.indexOf(bom, 1);
+    if (at < 0)
+        return QJsonDocument::fromJson(text, error);
+    // Outside strings a U+FEFF is no JSON either way; inside, its escape reads as itself.
+    QByteArray escapedText;
+    escapedText.reserve(text.size() + 16);
+    qsizetype from = 0;
+    for (; at >= 0; at = text.indexOf(bom, from)) {
+        escapedText.append(text.constData() + from, at - from).append("\\ufeff");
+        from = at + bom.size();
+    }
+    escapedText.append(text.constData() + from, text.size() - from);
+    text.clear();
+    return QJsonDocument::fromJson(escapedText, error);
 }
 
 } // namespace host::json

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QStringView>
 
@@ -11,10 +12,16 @@
 namespace host::json {
 
 // A text as a JSON string: UTF-8, with '"', '\' and control characters escaped, and an unpaired
-// surrogate as its \u escape (which the parser gives back as that very code unit).
+// surrogate and U+FEFF as their \u escapes (the parser gives back the very code unit; a raw
+// U+FEFF that opens a string it drops).
 void appendString(QByteArray& out, QStringView text);
-// Well-formed UTF-8 (no surrogates, no overlong forms) as a JSON string.
+// Well-formed UTF-8 (no surrogates, no overlong forms) as a JSON string, escaped as above.
 void appendUtf8String(QByteArray& out, const char* utf8, qsizetype size);
+
+// QJsonDocument::fromJson, except that a U+FEFF written raw inside a string is kept: Qt's reader
+// drops one that opens a string (a code "\uFEFFK1" would read as "K1"). A byte-order mark that
+// opens the whole text is still skipped.
+QJsonDocument readJson(QByteArray text, QJsonParseError* error);
 void appendInteger(QByteArray& out, qint64 value);
 // A number that reads back as the very element QJsonValue(value) puts in an array or object:
 // whole numbers up to 2^53 as integers, other finite numbers in their shortest round-trip form.

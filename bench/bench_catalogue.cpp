@@ -10,6 +10,7 @@
 //   does at start: its peak resident size and what the two lists keep, beside the file's size.
 
 #include "Loads.h"
+#include "ProcessMemory.h"
 #include "base/NumberText.h"
 #include "catalogue/Database.h"
 #include "catalogue/ReplaceBatch.h"
@@ -229,32 +230,20 @@ void report(const char* what, double seconds, const char* reference, double refS
                 seconds / refSeconds, target);
 }
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-qint64 statusBytes(const char* field) {
-    QFile file(u"/proc/self/status"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& l : file.readAll().split('\n'))
-        if (l.startsWith(key))
-            return l.mid(key.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
 // The memory run: both loads from the database at the fixture's place (HOME is inherited), the
 // lists held; prints "base peak kept" in bytes.
 int loadsOnly() {
     host::Channel& channel = host::Channel::instance();
     host::registerDocumentFolder(channel);
     host::registerSqlBridge(channel);
-    const qint64 base = statusBytes("VmRSS");
+    const qint64 base = bench::statusBytes("VmRSS");
     const auto kits = bench::await(loadKits());
     const auto items = bench::await(loadItems());
     if (!kits || !items)
         qFatal("load failed");
     malloc_trim(0); // what the loads freed goes back, so that the resident size is what they keep
-    std::printf("%lld %lld %lld\n", qlonglong(base), qlonglong(statusBytes("VmHWM")),
-                qlonglong(statusBytes("VmRSS") - base));
+    std::printf("%lld %lld %lld\n", qlonglong(base), qlonglong(bench::statusBytes("VmHWM")),
+                qlonglong(bench::statusBytes("VmRSS") - base));
     return 0;
 }
 

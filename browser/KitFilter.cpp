@@ -7,10 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-QString familyName(const Kit& kit) {
-    return kit.family.isNull() ? u"Autres"_s : kit.family;
-}
-
 QStringList familyMenuNames(const KitList& kits) {
     CodeMap<bool> names;
     for (const KitPtr& kit : kits)

@@ -11,10 +11,6 @@
 #include <memory>
 #include <vector>
 
-// A kit's family name: its family, or "Autres" when it has none (an empty text is a name of
-// its own).
-QString familyName(const Kit& kit);
-
 // The family menu's entries over a kit list: every family name once, in the order of
 // code-keyed maps (integer-like names first by value, then the others as first met).
 QStringList familyMenuNames(const KitList& kits);

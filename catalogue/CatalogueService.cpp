@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueService.h"
 
+#include "base/JsonText.h"
 #include "catalogue/CreatedAt.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +70,20 @@ QFuture<JsonResult> getJson(QStringView path) {
 
     auto tooLarge = std::make_shared<bool>(false);
     auto tooLong = std::make_shared<bool>(false);
+    // Qt sends a request again, unasked, when its connection closes before any answer; a service
+    // that drops the connection would then be waited on until a time limit ends it.
+    auto cut = std::make_shared<bool>(false);
+    auto unanswered = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply, cut, unanswered] {
+        if (std::exchange(*unanswered, true)) {
+            *cut = true;
+            reply->abort();
+        }
+    });
+    auto answered = [unanswered] { *unanswered = false; };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, answered);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, answered);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, answered);
     QTimer::singleShot(config.totalTimeout, reply, [reply, tooLong] {
         *tooLong = true;
         reply->abort();
@@ -79,9 +95,14 @@ QFuture<JsonResult> getJson(QStringView path) {
                              reply->abort();
                          }
                      });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, tooLong, settle, config] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge, tooLong, cut, settle, config] {
         reply->deleteLater();
         const QNetworkReply::NetworkError error = reply->error();
+        if (*cut) {
+            settle(std::unexpected(
+                u"Service de catalogue injoignable : Connexion fermée avant toute réponse"_s));
+            return;
+        }
         if (*tooLarge) {
             settle(std::unexpected(u"Réponse du service de catalogue trop grande : plus de %1 Mo"_s.arg(
                 config.maxBodyBytes / (1024 * 1024))));
@@ -112,9 +133,9 @@ QFuture<JsonResult> getJson(QStringView path) {
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Read on a worker thread: a large body would hold the window up while it is parsed.
-        QThreadPool::globalInstance()->start([body = reply->readAll(), status, settle] {
+        QThreadPool::globalInstance()->start([body = reply->readAll(), status, settle]() mutable {
             QJsonParseError parse;
-            QJsonDocument document = QJsonDocument::fromJson(body, &parse);
+            QJsonDocument document = host::json::readJson(std::move(body), &parse);
             if (parse.error != QJsonParseError::NoError)
                 settle(std::unexpected(u"Réponse du service de catalogue illisible"_s + statusNote(status) +
                                        u" : "_s + parse.errorString() +

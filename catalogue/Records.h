@@ -33,6 +33,12 @@ struct Kit {
     bool operator==(const Kit&) const = default;
 };
 
+// A kit's family name: its family, or "Autres" when it has none (an empty text is a name of
+// its own).
+inline QString familyName(const Kit& kit) {
+    return kit.family.isNull() ? QStringLiteral("Autres") : kit.family;
+}
+
 using KitPtr = std::shared_ptr<const Kit>;
 using KitList = QList<KitPtr>;
 using ItemList = QList<Item>;

@@ -1,6 +1,7 @@
 #include "catalogue/ReplaceBatch.h"
 
 #include "base/JsonText.h"
+#include "base/ShownText.h"
 #include "catalogue/Threads.h"
 
 #include <QJsonDocument>
@@ -29,7 +30,7 @@ QString appendValues(const QJsonArray& kits, QJsonArray& values) {
     auto kitRef = [](qsizetype k, const QJsonValue& code) {
         QString out = u"kit n° "_s + QString::number(k + 1);
         if (code.isString())
-            out += u" ("_s + code.toString() + u')';
+            out += u" ("_s + shownText(code.toString(), kQuotedTextLimit) + u')';
         return out;
     };
     auto lineRef = [&kitRef](qsizetype p, qsizetype k, const QJsonValue& code) {
@@ -67,8 +68,8 @@ QString appendValues(const QJsonArray& kits, QJsonArray& values) {
                 return invalid + lineRef(p, k, code) + u" a un produit sans code texte"_s;
             const QJsonValue productName = product.value("name"_L1);
             if (!productName.isString())
-                return invalid + lineRef(p, k, code) + u" a un produit ("_s + productCode.toString() +
-                       u") sans nom texte"_s;
+                return invalid + lineRef(p, k, code) + u" a un produit ("_s +
+                       shownText(productCode.toString(), kQuotedTextLimit) + u") sans nom texte"_s;
             values.append(productCode);
             values.append(productName);
             values.append(product.value("price"_L1));

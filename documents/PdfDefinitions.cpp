@@ -11,8 +11,6 @@ using pdf::Width;
 
 namespace {
 
-const QString kOtherFamily = u"Autres"_s;
-
 pdf::Text text(const QString& content, const QString& style = {}, pdf::TextStyle own = {}) {
     return pdf::Text{content, style, std::move(own), false};
 }
@@ -214,7 +212,7 @@ pdf::Document kitListPdfDefinition(const KitList& kits, const QDateTime& now) {
     CodeMap<QList<KitPtr>> families;
     for (const KitPtr& kit : kits)
         if (kit)
-            families[kit->family.isEmpty() ? kOtherFamily : kit->family].append(kit);
+            families[familyName(*kit)].append(kit);
 
     pdf::Document doc;
     doc.styles = documentStyles();

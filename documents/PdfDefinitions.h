@@ -30,5 +30,6 @@ pdf::Document orderPdfDefinition(const QString& title, const QString& client,
                                  const QDateTime& now);
 
 // The kit list: date, title, count, then one section per family (code-keyed order of family
-// names, kits without a family under "Autres"), each kit in the order of the given list.
+// names, kits without a family under "Autres", the empty text a family of its own), each kit in
+// the order of the given list.
 pdf::Document kitListPdfDefinition(const KitList& kits, const QDateTime& now);

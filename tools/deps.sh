@@ -21,8 +21,16 @@ lumbra_install_deps() {
   fi
 }
 
+# lumbra_build DIR [TARGET...]: configures DIR and builds the targets named (all of them when
+# none is named).
 lumbra_build() {
   local build_dir="$1"
-  cmake -S "$LUMBRA_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)"
+  local targets=()
+  [ $# -gt 1 ] && targets=(--target "${@:2}")
+  # A configured tree is configured again by the build itself when a CMake file or the sources
+  # that its globs find have changed.
+  if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    cmake -S "$LUMBRA_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
 }

@@ -55,7 +55,8 @@ AppRoot::AppRoot(const QString& address, CatalogueLoader loader, QWidget* parent
     // the viewer keeps its spinner.
     if (showsLayout(m_router->path())) {
         m_provider->setFirstStartPage([](const CatalogueContext& catalogue, QWidget* parent) {
-            QWidget* alone = pageAlone(new UpdatePage(catalogue), parent);
+            QWidget* alone =
+                pageAlone(new UpdatePage(catalogue, nullptr, UpdatePage::Showing::FirstStart), parent);
             alone->setObjectName(u"firstStartPage"_s);
             return alone;
         });

@@ -143,8 +143,12 @@ MainLayout::MainLayout(Router& router, QWidget* parent) : QWidget(parent), m_rou
 
 void MainLayout::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (std::exchange(m_checked, true))
+    // Once per window: the layout is made anew when an update has emptied the catalogue and the
+    // next one brings it back, but the window's router lasts as long as the window.
+    static constexpr char checked[] = "catalogueUpdateChecked";
+    if (m_router.property(checked).toBool())
         return;
+    m_router.setProperty(checked, true);
     checkCatalogueUpdate(this, [this] { showUpdateNotice(this); });
 }
 

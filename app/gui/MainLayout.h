@@ -53,7 +53,6 @@ protected:
 
 private:
     Router& m_router;
-    bool m_checked = false;
     QWidget* m_panel;
     QPointer<QWidget> m_page;
     QList<MenuEntry*> m_entries;

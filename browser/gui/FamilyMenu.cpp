@@ -1,4 +1,5 @@
 #include "browser/gui/FamilyMenu.h"
+#include "base/ShownText.h"
 
 #include "ui/gui/CheckMark.h"
 #include "ui/gui/Overlay.h"
@@ -24,7 +25,7 @@ constexpr int shadow = PopupCard::Shadow;
 
 FamilyEntry::FamilyEntry(const QString& name, QWidget* parent) : QAbstractButton(parent), m_name(name) {
     setCheckable(true);
-    setText(name);
+    setText(shownText(name));
     setAccessibleName(name);
     setCursor(Qt::PointingHandCursor);
     // No Tab stop and no focus on a click: the menu hands the focus to its entries.

@@ -1,4 +1,5 @@
 #include "browser/gui/KitListModel.h"
+#include "base/ShownText.h"
 
 #include "ui/gui/PriceCell.h"
 #include "ui/gui/SortableTableView.h"
@@ -30,9 +31,9 @@ QVariant KitListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (column) {
         case CodeColumn:
-            return kit.id;
+            return shownText(kit.id);
         case NameColumn:
-            return kit.name;
+            return shownText(kit.name);
         case PriceColumn:
             return PriceCell::format(kit.price);
         case NewColumn:
@@ -53,7 +54,7 @@ QVariant KitListModel::data(const QModelIndex& index, int role) const {
         break;
     case Qt::ToolTipRole:
         if (column == NameColumn)
-            return kit.name;
+            return shownText(kit.name);
         break;
     case Qt::TextAlignmentRole:
         return column == PriceColumn ? int(PriceCell::columnAlignment)

@@ -1,4 +1,5 @@
 #include "browser/gui/KitsPage.h"
+#include "base/ShownText.h"
 
 #include "base/Log.h"
 #include "browser/gui/FamilyMenu.h"
@@ -202,9 +203,9 @@ void KitsPage::showDetail() {
         m_items->setRows(QList<KitLine>());
         return;
     }
-    m_code->setText(m_chosen->id);
-    m_name->setText(m_chosen->name);
-    m_family->setText(u"Famille: "_s + familyName(*m_chosen));
+    m_code->setText(shownText(m_chosen->id));
+    m_name->setText(shownText(m_chosen->name));
+    m_family->setText(u"Famille: "_s + shownText(familyName(*m_chosen)));
     m_items->setRows(m_chosen->items);
 }
 

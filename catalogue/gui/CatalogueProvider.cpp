@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "host/Channel.h"
+#include "host/Memory.h"
 #include "ui/gui/Notifications.h"
 #include "ui/gui/Spinner.h"
 
@@ -70,6 +71,8 @@ void CatalogueProvider::refresh() {
                 [this](const QString& e) { report(e); },
                 [this] {
                     m_busy = false;
+                    // The lists that this load replaced, and all it made on the way, are freed.
+                    host::releaseFreedMemory();
                     showFirstStartPage();
                     Q_EMIT loadFinished();
                 });

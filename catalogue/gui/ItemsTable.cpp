@@ -1,4 +1,5 @@
 #include "catalogue/gui/ItemsTable.h"
+#include "base/ShownText.h"
 
 #include "base/FormatAmount.h"
 #include "ui/gui/Theme.h"
@@ -74,9 +75,9 @@ QVariant ItemsTableModel::data(const QModelIndex& index, int role) const {
         const bool sort = role == SortRole;
         switch (column) {
         case CodeColumn:
-            return row.item.id;
+            return sort ? QVariant(row.item.id) : QVariant(shownText(row.item.id));
         case NameColumn:
-            return row.item.name;
+            return sort ? QVariant(row.item.name) : QVariant(shownText(row.item.name));
         case QtyColumn:
             return sort ? QVariant(row.qty) : QVariant(formatAmount(row.qty, 0));
         case OrderedColumn:
@@ -86,7 +87,7 @@ QVariant ItemsTableModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::ToolTipRole:
         if (column == NameColumn)
-            return row.item.name;
+            return shownText(row.item.name);
         break;
     case Qt::TextAlignmentRole:
         return column >= QtyColumn ? int(Qt::AlignRight | Qt::AlignVCenter)

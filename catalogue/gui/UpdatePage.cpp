@@ -9,6 +9,8 @@
 #include "ui/gui/PageParts.h"
 #include "ui/gui/Theme.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,9 +27,24 @@ QString boldLine(const QString& label, const QString& value) {
     return label.toHtmlEscaped() + u"<b>"_s + value.toHtmlEscaped() + u"</b>"_s;
 }
 
+// The result of each window's last update (empty: a success), until a first-start page shows it.
+QHash<const CatalogueContext*, QString>& lastResults() {
+    static QHash<const CatalogueContext*, QString> results;
+    return results;
+}
+
+void keepResult(const CatalogueContext* catalogue, const QString& error) {
+    if (!catalogue)
+        return;
+    if (!lastResults().contains(catalogue))
+        QObject::connect(catalogue, &QObject::destroyed, qApp,
+                         [catalogue] { lastResults().remove(catalogue); });
+    lastResults().insert(catalogue, error);
+}
+
 } // namespace
 
-UpdatePage::UpdatePage(const CatalogueContext& catalogue, QWidget* parent)
+UpdatePage::UpdatePage(const CatalogueContext& catalogue, QWidget* parent, Showing showing)
     : QWidget(parent), m_catalogue(&catalogue), m_serverDateText(u"-"_s) {
     setObjectName(u"updatePage"_s);
     QVBoxLayout* column = makePageColumn(this, u"Mise à jour"_s);
@@ -60,6 +77,12 @@ UpdatePage::UpdatePage(const CatalogueContext& catalogue, QWidget* parent)
     connect(m_button, &QPushButton::clicked, this, &UpdatePage::startUpdate);
     connect(&lastupdate::Notifier::instance(), &lastupdate::Notifier::recorded, this,
             &UpdatePage::showLastUpdate);
+    if (showing == Showing::FirstStart) {
+        if (const auto result = lastResults().find(&catalogue); result != lastResults().end()) {
+            showResult(*result);
+            lastResults().erase(result);
+        }
+    }
     showLastUpdate();
     showState();
 
@@ -109,12 +132,17 @@ void UpdatePage::startUpdate() {
     });
     connect(update, &CatalogueUpdate::finished, this, [this](const QString& error) {
         m_busy = false;
-        if (error.isEmpty()) {
-            m_progressText = u"Mise à jour réussie"_s;
-            m_progressKind = Alert::Kind::Success;
-        } else {
-            m_errorText = error;
-        }
+        keepResult(m_catalogue, error);
+        showResult(error);
         showState();
     });
+}
+
+void UpdatePage::showResult(const QString& error) {
+    if (error.isEmpty()) {
+        m_progressText = u"Mise à jour réussie"_s;
+        m_progressKind = Alert::Kind::Success;
+    } else {
+        m_errorText = error;
+    }
 }

@@ -14,11 +14,18 @@ class QLabel;
 // and the button that downloads the kit list and replaces the stored catalogue with it.
 //
 // Its state (busy, texts, server date) is made with the page and lost with it; an update that
-// it started runs to its end without it.
+// it started runs to its end without it. When that update's reload leaves the window without a
+// catalogue (an empty kit list), the page goes with the layout: the first-start page that takes
+// the spinner's place then shows the update's result in its stead.
 class UpdatePage : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdatePage(const CatalogueContext& catalogue, QWidget* parent = nullptr);
+    enum class Showing {
+        Routed,     // at "/update", from its first state
+        FirstStart, // alone while the window has no catalogue, with the window's last update result
+    };
+    explicit UpdatePage(const CatalogueContext& catalogue, QWidget* parent = nullptr,
+                        Showing showing = Showing::Routed);
 
     bool isBusy() const { return m_busy; }
     QLabel* lastUpdateLine() const { return m_lastUpdate; }
@@ -33,6 +40,8 @@ public:
 private:
     void showLastUpdate();
     void showState();
+    // The end of an update (empty `error`: a success) in the page's state.
+    void showResult(const QString& error);
 
     QPointer<const CatalogueContext> m_catalogue;
     bool m_busy = false;

@@ -1,6 +1,7 @@
 #include "host/gui/Application.h"
 
 #include "host/Channel.h"
+#include "host/Memory.h"
 #include "host/Services.h"
 #include "host/sql/SqlBridge.h"
 #include "host/gui/Windows.h"
@@ -94,12 +95,20 @@ std::expected<void, QString> nativeOpener(const QUrl& address) {
 
 } // namespace
 
-std::unique_ptr<QApplication> createApplication(int& argc, char** argv) {
+std::unique_ptr<QApplication> createApplication(int argc, char** argv) {
+    boundAllocatorArenas();
     reportEscapedFailures();
     previousHandler = qInstallMessageHandler(startMessageHandler);
     guardingStart = true;
     startPlace = std::source_location::current();
-    auto app = std::make_unique<QApplication>(argc, argv);
+    // Lumbra takes no arguments, and Qt's own (-reverse, -style, -platform, ...) are not for its
+    // users: Qt gets the program's name alone. Qt keeps both for the application's life.
+    static int ownArgc = 1;
+    static char* ownArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    static char fallbackName[] = "lumbra";
+    if (!ownArgv[0])
+        ownArgv[0] = fallbackName;
+    auto app = std::make_unique<QApplication>(ownArgc, ownArgv);
     return app;
 }
 

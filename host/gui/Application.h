@@ -12,8 +12,10 @@ namespace host {
 
 // Creates the Qt application. When Qt cannot start (no display, no platform plugin) the
 // process ends with status 101 and the start-failure report on the standard error stream; so
-// does it, from then on, when an exception escapes on any thread.
-std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
+// does it, from then on, when an exception escapes on any thread. Qt is given the program's
+// name alone: it reads none of its own options from the command line. The allocator's arenas
+// are bounded first (boundAllocatorArenas).
+std::unique_ptr<QApplication> createApplication(int argc, char** argv);
 
 // Starts the application on the existing QApplication, in this order: runs the SQL bridge's
 // start step (it creates the application's data folder, named after the identifier in

@@ -303,7 +303,7 @@ QJsonValue RowCollector::value(const Block& block, const Cell& cell) {
         const char* bytes = block.bytes.constData() + cell.offset;
         if (!isValidUtf8(reinterpret_cast<const unsigned char*>(bytes), cell.size))
             return QJsonValue(QJsonValue::Null);
-        return QJsonValue(QString::fromUtf8(bytes, cell.size));
+        return QJsonValue(utf8Text(bytes, cell.size));
     }
     case SQLITE_BLOB: {
         QJsonArray out;

@@ -37,4 +37,10 @@ bool isValidUtf8(const unsigned char* s, qsizetype n) {
     return true;
 }
 
+QString utf8Text(const char* s, qsizetype n) {
+    if (n >= 3 && s[0] == '\xEF' && s[1] == '\xBB' && s[2] == '\xBF')
+        return QChar(0xFEFF) + utf8Text(s + 3, n - 3);
+    return QString::fromUtf8(s, n);
+}
+
 } // namespace host::sql

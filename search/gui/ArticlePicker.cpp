@@ -1,4 +1,5 @@
 #include "search/gui/ArticlePicker.h"
+#include "base/ShownText.h"
 
 #include "ui/gui/CheckMark.h"
 #include "ui/gui/Theme.h"
@@ -71,6 +72,7 @@ QVariant SuggestionModel::data(const QModelIndex& index, int role) const {
     const Item& it = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        return shownText(it.name);
     case NameRole:
         return it.name;
     case CodeRole:
@@ -78,7 +80,7 @@ QVariant SuggestionModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
         return isSelected(index.row()) ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
-        return it.name;
+        return shownText(it.name);
     default:
         return {};
     }
@@ -106,7 +108,7 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(theme::text);
     painter->setFont(option.font);
     const QFontMetrics metrics(option.font);
-    const QString code = index.data(SuggestionModel::CodeRole).toString();
+    const QString code = shownText(index.data(SuggestionModel::CodeRole).toString());
     const int codeLeft = content.left() + CheckSize + CheckGap;
     // A code as wide as its column or wider keeps a gap before the name.
     const int codeWidth = std::max(CodeWidth, metrics.horizontalAdvance(code) + CodeGap);
@@ -115,7 +117,7 @@ void SuggestionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect nameRect(codeLeft + codeWidth, content.top(), content.right() + 1 - codeLeft - codeWidth,
                          content.height());
     if (nameRect.width() > 0) {
-        const QString name = metrics.elidedText(index.data(SuggestionModel::NameRole).toString(),
+        const QString name = metrics.elidedText(shownText(index.data(SuggestionModel::NameRole).toString()),
                                                 Qt::ElideRight, nameRect.width());
         painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
     }

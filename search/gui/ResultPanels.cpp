@@ -1,4 +1,5 @@
 #include "search/gui/ResultPanels.h"
+#include "base/ShownText.h"
 
 #include "host/AssetKeys.h"
 #include "base/NumberText.h"
@@ -36,7 +37,7 @@ public:
 };
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(shownText(text), parent);
     label->setTextFormat(Qt::PlainText);
     // A long kit name wraps within the dialog's width.
     label->setWordWrap(true);
@@ -80,9 +81,9 @@ QVariant KitsTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case CodeColumn:
-            return row.kit->id;
+            return shownText(row.kit->id);
         case NameColumn:
-            return row.kit->name;
+            return shownText(row.kit->name);
         case PriceColumn:
             return PriceCell::format(row.kit->price);
         case QtyColumn:
@@ -93,7 +94,7 @@ QVariant KitsTableModel::data(const QModelIndex& index, int role) const {
         break;
     case Qt::ToolTipRole:
         if (index.column() == NameColumn)
-            return row.kit->name;
+            return shownText(row.kit->name);
         break;
     case Qt::TextAlignmentRole:
         return index.column() >= PriceColumn ? int(PriceCell::columnAlignment)
@@ -255,7 +256,7 @@ void BestKitBody::setEntry(const QString& code, const BestKit& entry) {
     m_code = code;
     if (entry.kit != m_kit) {
         m_kit = entry.kit;
-        m_kitLabel->setText(m_kit ? m_kit->id + u" - "_s + m_kit->name : QString());
+        m_kitLabel->setText(m_kit ? shownText(m_kit->id) + u" - "_s + shownText(m_kit->name) : QString());
         m_price->setPrice(m_kit ? m_kit->price : 0);
         m_items->setRows(m_kit ? m_kit->items : CodeMap<KitLine>());
     }

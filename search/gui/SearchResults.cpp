@@ -1,7 +1,9 @@
 #include "search/gui/SearchResults.h"
+#include "base/ShownText.h"
 
 #include "search/gui/ResultPanels.h"
 #include "ui/gui/CollapsiblePanel.h"
+#include "ui/gui/ModalButton.h"
 #include "ui/gui/PriceCell.h"
 #include "ui/gui/Theme.h"
 
@@ -120,13 +122,23 @@ SearchResults::Panel SearchResults::makePanel(const QString& key) {
     const ResultsMode mode = m_mode;
     const std::shared_ptr<Shown> data = made.shown;
     const Selection* selection = m_selection;
-    panel->setBodyFactory([this, mode, data, selection]() -> QWidget* {
+    PriceCell* cost = made.cost;
+    panel->setBodyFactory([this, mode, data, selection, cost]() -> QWidget* {
         if (mode == ResultsMode::Qualitative) {
             auto* body = new CombinationBody(selection);
             body->setCombination(data->combination);
             if (QWidget* foot = m_footFactory ? m_footFactory(body, selection) : nullptr) {
                 body->foot()->layout()->addWidget(foot);
                 body->foot()->show();
+                // A dialog at the foot may change the combination (the order form adopts its
+                // edits): the panel shows it anew once the dialog has closed.
+                for (ModalButton* dialog : foot->findChildren<ModalButton*>())
+                    connect(dialog, &ModalButton::openChanged, body, [body, data, cost](bool open) {
+                        if (open)
+                            return;
+                        cost->setPrice(data->combination ? data->combination->cost() : 0);
+                        body->setCombination(data->combination);
+                    });
             }
             return body;
         }
@@ -145,7 +157,7 @@ void SearchResults::updatePanel(const Panel& panel, int rank) {
         if (auto* body = qobject_cast<CombinationBody*>(panel.panel->body()))
             body->setCombination(shown.combination);
     } else {
-        panel.title->setText(shown.best.item.name);
+        panel.title->setText(shownText(shown.best.item.name));
         if (auto* body = qobject_cast<BestKitBody*>(panel.panel->body()))
             body->setEntry(shown.key, shown.best);
     }

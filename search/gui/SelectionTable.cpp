@@ -1,4 +1,5 @@
 #include "search/gui/SelectionTable.h"
+#include "base/ShownText.h"
 
 #include "host/AssetKeys.h"
 #include "ui/gui/AssetIcon.h"
@@ -137,19 +138,21 @@ QVariant SelectionModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == CodeColumn)
-            return row.item.id;
+            return shownText(row.item.id);
         if (index.column() == NameColumn)
-            return row.item.name;
+            return shownText(row.item.name);
         return {}; // the cell's widget shows it
     case SortRole:
         if (index.column() == QtyColumn)
             return row.qty;
-        if (index.column() == DeleteColumn)
-            return {};
-        return data(index, Qt::DisplayRole);
-    case Qt::ToolTipRole:
+        if (index.column() == CodeColumn)
+            return row.item.id;
         if (index.column() == NameColumn)
             return row.item.name;
+        return {};
+    case Qt::ToolTipRole:
+        if (index.column() == NameColumn)
+            return shownText(row.item.name);
         return {};
     case Qt::TextAlignmentRole:
         return index.column() == QtyColumn ? int(Qt::AlignRight | Qt::AlignVCenter)

@@ -2,6 +2,7 @@
 #include "base/FormatAmount.h"
 #include "base/LowerCase.h"
 #include "base/NumberText.h"
+#include "base/ShownText.h"
 #include "base/TextCollation.h"
 
 #include <QTest>
@@ -19,6 +20,25 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 class TestText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void shownText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short") << u"Kit vis"_s << 10 << u"Kit vis"_s;
+        QTest::newRow("at the limit") << u"0123456789"_s << 10 << u"0123456789"_s;
+        QTest::newRow("beyond") << u"0123456789A"_s << 10 << u"0123456789…"_s;
+        QTest::newRow("no half surrogate pair") << u"012345678\U0001F600"_s << 10 << u"012345678…"_s;
+        QTest::newRow("empty") << QString() << 10 << QString();
+        QTest::newRow("default limit, 1 MB")
+            << QString(1 << 20, u'x') << int(kShownTextLimit) << QString(kShownTextLimit, u'x') + u"…"_s;
+    }
+    void shownText() {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, shown);
+        QCOMPARE(::shownText(text, limit), shown);
+    }
+
     void amount_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("decimals");

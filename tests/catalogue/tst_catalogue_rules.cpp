@@ -327,6 +327,17 @@ private Q_SLOTS:
         QTest::newRow("product name missing")
             << QJsonValue(QJsonArray{kit(u"K1"_s, u"Kit"_s, QJsonArray{product(u"A7"_s, {})})})
             << p + u"la ligne n° 1 du kit n° 1 (K1) a un produit (A7) sans nom texte"_s;
+        // A long code is quoted by its first 60 characters.
+        const QString longCode = u"K"_s + QString(1024 * 1024, u'7');
+        const QString quoted = u"K"_s + QString(59, u'7') + u"…"_s;
+        QTest::newRow("1 MB kit code") << QJsonValue(QJsonArray{kit(longCode, {}, goodProducts)})
+                                       << p + u"le kit n° 1 ("_s + quoted + u") n'a pas de nom texte"_s;
+        QTest::newRow("1 MB product code")
+            << QJsonValue(QJsonArray{kit(u"K1"_s, u"Kit"_s, QJsonArray{product(longCode, {})})})
+            << p + u"la ligne n° 1 du kit n° 1 (K1) a un produit ("_s + quoted + u") sans nom texte"_s;
+        QTest::newRow("60 characters, whole")
+            << QJsonValue(QJsonArray{kit(longCode.left(60), {}, goodProducts)})
+            << p + u"le kit n° 1 ("_s + longCode.left(60) + u") n'a pas de nom texte"_s;
     }
     void invalidKitList() {
         QFETCH(QJsonValue, list);

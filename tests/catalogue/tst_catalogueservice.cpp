@@ -151,7 +151,8 @@ private Q_SLOTS:
         catalogueservice::settings().maxBodyBytes = 1024 * 1024;
         QJsonArray list;
         for (int i = 0; i < 400; ++i)
-            list.append(kit(u"K%1"_s.arg(i), u"Kit "_s + QString(4000, u'x'), 1, {line(u"A1"_s, u"Vis"_s, 1, 1)}));
+            list.append(
+                kit(u"K%1"_s.arg(i), u"Kit "_s + QString(4000, u'x'), 1, {line(u"A1"_s, u"Vis"_s, 1, 1)}));
         service->answerKits(list);
         const auto got = kitList();
         QVERIFY(!got);
@@ -274,6 +275,46 @@ private Q_SLOTS:
         const auto stored = testsupport::wait(loadKits());
         QVERIFY(stored);
         QCOMPARE(testsupport::kitCodes(*stored), QStringList{u"K1"_s});
+    }
+
+    // A U+FEFF written raw at the start of a code or a name is part of it, from the answer to
+    // the stored catalogue and back: "\uFEFFK1" stays a kit of its own beside "K1".
+    void byteOrderMarkOpeningAText() {
+        QCOMPARE(fixture.createDatabase(), QString());
+        const QByteArray bom = "\xEF\xBB\xBF";
+        service->answer(
+            kits, 200,
+            R"({"objects": [{"code": ")" + bom + R"(K1", "name": ")" + bom +
+                R"(Kit marqué",)"
+                R"( "price": 1, "products": [{"product": {"code": ")" +
+                bom + R"(A1", "name": ")" + bom +
+                R"(Vis", "price": 1}, "qty": 2}]},)"
+                R"( {"code": "K1", "name": "Kit", "price": 2,)"
+                R"( "products": [{"product": {"code": "A1", "name": "Vis", "price": 1}, "qty": 3}]}]})");
+        const QString mark(QChar(0xFEFF));
+        const auto got = kitList();
+        QVERIFY2(got, qPrintable(errorOf(got)));
+        QCOMPARE(got->at(0).toObject().value("code"_L1).toString(), mark + u"K1"_s);
+
+        QPointer<CatalogueUpdate> update = CatalogueUpdate::start({});
+        QString error = u"unfinished"_s;
+        connect(update, &CatalogueUpdate::finished, this, [&](const QString& e) { error = e; });
+        QTRY_VERIFY(!update);
+        QCOMPARE(error, QString());
+        const auto stored = testsupport::wait(loadKits());
+        QVERIFY2(stored, qPrintable(errorOf(stored)));
+        QCOMPARE(testsupport::kitCodes(*stored), (QStringList{mark + u"K1"_s, u"K1"_s}));
+        const Kit& marked = *stored->at(0);
+        QCOMPARE(marked.name, mark + u"Kit marqué"_s);
+        QCOMPARE(marked.items.keys(), QStringList{mark + u"A1"_s});
+        QCOMPARE(marked.items.value(mark + u"A1"_s).item.name, mark + u"Vis"_s);
+        const auto items = testsupport::wait(loadItems());
+        QVERIFY2(items, qPrintable(errorOf(items)));
+        QStringList itemCodes;
+        for (const Item& item : *items)
+            itemCodes.append(item.id);
+        itemCodes.sort();
+        QCOMPARE(itemCodes, (QStringList{u"A1"_s, mark + u"A1"_s}));
     }
 
     void failedUpdateRecordsNothing() {

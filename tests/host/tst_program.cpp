@@ -19,11 +19,12 @@ private Q_SLOTS:
     void mainWindowOpensAndClosing_ItEndsTheProcess();
     void withoutDisplay_data();
     void withoutDisplay();
+    void qtOptionsAreNotRead();
     void dataFolderThatCannotBeMade();
 
 private:
     QProcessEnvironment environment(bool withDisplay) const;
-    void startProgram(QProcess& program, const QProcessEnvironment& env);
+    void startProgram(QProcess& program, const QProcessEnvironment& env, const QStringList& arguments = {});
 
     QTemporaryDir m_home;
     QProcess m_xvfb;
@@ -53,9 +54,10 @@ QProcessEnvironment TestProgram::environment(bool withDisplay) const {
     return env;
 }
 
-void TestProgram::startProgram(QProcess& program, const QProcessEnvironment& env) {
+void TestProgram::startProgram(QProcess& program, const QProcessEnvironment& env,
+                               const QStringList& arguments) {
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(LUMBRA_BINARY), {});
+    program.start(QStringLiteral(LUMBRA_BINARY), arguments);
     QVERIFY(program.waitForStarted(5000));
 }
 
@@ -112,6 +114,20 @@ void TestProgram::withoutDisplay() {
     QVERIFY2(report.contains(u"\nrunning the application failed: This application failed to start"_s),
              qPrintable(report));
     QVERIFY2(report.contains(u"\nnote: for a backtrace, run it under gdb"_s), qPrintable(report));
+}
+
+// Qt's own options on the command line are not taken: "-platform offscreen" would start the
+// program without a display.
+void TestProgram::qtOptionsAreNotRead() {
+    QProcess program;
+    startProgram(program, environment(false),
+                 {u"-platform"_s, u"offscreen"_s, u"-reverse"_s, u"-style"_s, u"windows"_s});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 101);
+    const QString report = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(report.contains(u"\nrunning the application failed: This application failed to start"_s),
+             qPrintable(report));
 }
 
 void TestProgram::dataFolderThatCannotBeMade() {

@@ -1,4 +1,5 @@
 #include "ui/gui/Alert.h"
+#include "base/ShownText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,8 +117,8 @@ QString Alert::text() const {
 }
 
 void Alert::setText(const QString& text) {
-    m_text->setText(text);
-    setAccessibleName(text);
+    m_text->setText(shownText(text));
+    setAccessibleName(m_text->text());
     updateGeometry();
 }
 

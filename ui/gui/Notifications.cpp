@@ -1,4 +1,5 @@
 #include "ui/gui/Notifications.h"
+#include "base/ShownText.h"
 
 #include "ui/Attached.h"
 #include "ui/gui/Overlay.h"
@@ -280,14 +281,14 @@ NotificationCard::NotificationCard(Kind kind, const QString& message, bool boldM
 
     auto* text = new QVBoxLayout;
     text->setSpacing(8);
-    m_message = new QLabel(message, this);
+    m_message = new QLabel(shownText(message), this);
     m_message->setObjectName(u"notificationMessage"_s);
     m_message->setProperty("bold", boldMessage);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     text->addWidget(m_message);
     if (!description.isEmpty()) {
-        m_description = new QLabel(description, this);
+        m_description = new QLabel(shownText(description), this);
         m_description->setObjectName(u"notificationDescription"_s);
         m_description->setTextFormat(Qt::PlainText);
         m_description->setWordWrap(true);

@@ -306,6 +306,55 @@ private Q_SLOTS:
         auto* first = root->provider().firstStartPage()->findChild<UpdatePage*>();
         QVERIFY(first);
         QVERIFY(first->lastUpdateLine()->text().contains(localTimeText(lastupdate::instant())));
+        // In the spinner's place, what the update gave, not a fresh page.
+        QVERIFY(first->progressAlert()->isVisible());
+        QCOMPARE(first->progressAlert()->kind(), Alert::Kind::Success);
+        QCOMPARE(first->progressAlert()->text(), succeeded);
+        QVERIFY(!first->errorAlert()->isVisible());
+        saveScreenshot(*root, u"update-emptied.png"_s);
+
+        // The next update brings the layout back; the window's check does not run again (it
+        // would ask the service now that an update is recorded): the service was asked once by
+        // each of the two update pages.
+        service->answerKits(serviceKits);
+        QTest::mouseClick(first->updateButton(), Qt::LeftButton);
+        QTRY_VERIFY(root->routerView() && !root->provider().isBusy());
+        QTRY_COMPARE(root->router().path(), u"/kits"_s);
+        QTest::qWait(200);
+        QCOMPARE(service->requests(u"/api/v1/kitimports/"_s), 2);
+    }
+
+    // A failed update's reload that leaves the window without a catalogue: the first-start page
+    // shows the failure.
+    void failureThatEmptiesTheWindow() {
+        QVERIFY(openAt(u"/update"_s));
+        QPointer<QWidget> view = root->routerView();
+        service->answer(kitsPath, 200, "{");
+        // The stored catalogue goes meanwhile (as another program could take it).
+        QCOMPARE(testsupport::execSql(fixture.databasePath(), u"DELETE FROM kits_items; DELETE FROM kits;"_s),
+                 QString());
+        click();
+        QTRY_VERIFY(!view);
+        QTRY_VERIFY(root->provider().firstStartPage() && root->provider().firstStartPage()->isVisible());
+        auto* first = root->provider().firstStartPage()->findChild<UpdatePage*>();
+        QVERIFY(first);
+        QVERIFY(first->errorAlert()->isVisible());
+        QVERIFY2(first->errorAlert()->text().startsWith(u"Réponse du service de catalogue illisible"_s),
+                 qPrintable(first->errorAlert()->text()));
+        QVERIFY(!first->progressAlert()->isVisible());
+    }
+
+    // A first start shows a fresh page, whatever another window's update gave.
+    void firstStartWithoutUpdateIsFresh() {
+        QCOMPARE(testsupport::execSql(fixture.databasePath(), u"DELETE FROM kits_items; DELETE FROM kits;"_s),
+                 QString());
+        root = std::make_unique<AppRoot>(u"/"_s);
+        root->show();
+        QTRY_VERIFY(root->provider().firstStartPage());
+        auto* first = root->provider().firstStartPage()->findChild<UpdatePage*>();
+        QVERIFY(first);
+        QCOMPARE(first->progressAlert()->kind(), Alert::Kind::Neutral);
+        QVERIFY(first->progressAlert()->text().startsWith(u"Vérifiez"_s));
     }
 };
 

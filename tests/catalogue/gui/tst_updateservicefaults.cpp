@@ -34,14 +34,18 @@ namespace {
 
 // What the server does with a request for the kit list, once its head has arrived.
 enum class Fault {
-    Refused,        // nothing listens on the port
-    ResetMidBody,   // half the announced body, then the connection is reset
-    TruncatedJson,  // a complete answer whose JSON stops half-way
-    HtmlError500,   // a web server's error page
-    TooLargeLength, // announces a body beyond the bound
-    TooLargeStream, // no length announced, sends past the bound
-    OneByteASecond, // a valid answer, one byte a second
-    RedirectLoop,   // sends the client back to the same address, again and again
+    Refused,         // nothing listens on the port
+    ResetAtOnce,     // the connection is reset as soon as the request has arrived
+    ResetThenSilent, // the first request for the kit list is reset at once; a request sent again
+                     // is never answered
+    CloseAtOnce,     // the connection is closed as soon as the request has arrived
+    ResetMidBody,    // half the announced body, then the connection is reset
+    TruncatedJson,   // a complete answer whose JSON stops half-way
+    HtmlError500,    // a web server's error page
+    TooLargeLength,  // announces a body beyond the bound
+    TooLargeStream,  // no length announced, sends past the bound
+    OneByteASecond,  // a valid answer, one byte a second
+    RedirectLoop,    // sends the client back to the same address, again and again
 };
 
 QByteArray head(int status, const QByteArray& reason, const QList<QByteArray>& fields) {
@@ -75,6 +79,7 @@ public:
 private:
     void serve(QTcpSocket* socket) {
         socket->setParent(this);
+
         auto request = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
             request->append(socket->readAll());
@@ -96,20 +101,32 @@ private:
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    // A zero linger makes the close a reset rather than an orderly end.
+    static void reset(QTcpSocket* socket) {
+        const linger zero{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &zero, sizeof zero);
+        socket->abort();
+    }
+
     void misbehave(QTcpSocket* socket) {
         switch (m_fault) {
         case Fault::Refused:
+            break;
+        case Fault::ResetAtOnce:
+            reset(socket);
+            break;
+        case Fault::ResetThenSilent:
+            if (m_kitListRequests == 1)
+                reset(socket);
+            break;
+        case Fault::CloseAtOnce:
+            socket->disconnectFromHost();
             break;
         case Fault::ResetMidBody:
             socket->write(head(200, "OK", {"Content-Type: application/json", "Content-Length: 100000"}) +
                           kitList.left(kitList.size() / 2));
             socket->flush();
-            // A zero linger makes the close a reset rather than an orderly end.
-            QTimer::singleShot(50, socket, [socket] {
-                const linger zero{1, 0};
-                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &zero, sizeof zero);
-                socket->abort();
-            });
+            QTimer::singleShot(50, socket, [socket] { reset(socket); });
             break;
         case Fault::TruncatedJson: {
             const QByteArray body = kitList.left(kitList.size() / 2);
@@ -220,6 +237,12 @@ private Q_SLOTS:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("expected");
         QTest::newRow("connection refused") << Fault::Refused << u"Service de catalogue injoignable : "_s;
+        // At once, not after the request was sent again unasked and waited on.
+        const QString beforeAnswer =
+            u"Service de catalogue injoignable : Connexion fermée avant toute réponse"_s;
+        QTest::newRow("reset before any answer") << Fault::ResetAtOnce << beforeAnswer;
+        QTest::newRow("reset before any answer, then silent") << Fault::ResetThenSilent << beforeAnswer;
+        QTest::newRow("closed before any answer") << Fault::CloseAtOnce << beforeAnswer;
         QTest::newRow("reset in the middle of the body")
             << Fault::ResetMidBody << u"Service de catalogue injoignable : "_s;
         QTest::newRow("truncated JSON body")

@@ -398,6 +398,43 @@ private Q_SLOTS:
         QCOMPARE(total(editor, u"K1"_s), u"36.00"_s);
     }
 
+    // Once "PDF" or "CSV/Excel" made the form's kits the result's, the panel shows them, with
+    // its cost, as soon as the dialog closes.
+    void panelRedrawnWhenTheDialogCloses_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("PDF") << u"PDF"_s;
+        QTest::newRow("CSV/Excel") << u"CSV/Excel"_s;
+    }
+    void panelRedrawnWhenTheDialogCloses() {
+        QFETCH(QString, button);
+        search({{u"A1"_s, 3}, {u"A2"_s, 2}});
+        OrderFormDialog* dialog = openFormOf(1);
+        QVERIFY(dialog);
+        CollapsiblePanel* panel = page()->results()->panels().value(1);
+        auto* body = qobject_cast<CombinationBody*>(panel->body());
+        PriceCell* cost = panel->headerWidget()->findChild<PriceCell*>();
+        const QString costBefore = cost->text();
+        OrderFormEditor* editor = dialog->editor();
+        type(qtyBox(editor, u"K1"_s), u"0"_s);
+        type(priceBox(editor, u"K2"_s), u"30"_s);
+        desktop->choice = fixture.documents() + u"bon.csv"_s;
+        QTest::mouseClick(button == u"PDF"_s ? dialog->pdfButton() : dialog->csvButton(), Qt::LeftButton);
+        if (button != u"PDF"_s) {
+            QTRY_COMPARE(desktop->opened.size(), 1);
+            QVERIFY(QFile::remove(*desktop->choice));
+        }
+        QCOMPARE(result(1).cost(), 60.0);
+        QCOMPARE(cost->text(), costBefore); // the dialog stands over the panel meanwhile
+
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        QVERIFY(!dialog->modalButton()->isOpen());
+        QCOMPARE(cost->text(), u"60.00"_s);
+        const QList<KitBucket>& rows = body->kitsTable()->kitsModel()->rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).kit->price, 30.0);
+        QCOMPARE(rows.at(1).qty, 0.0);
+    }
+
     void csvExport() {
         search({{u"A1"_s, 3}, {u"A2"_s, 2}});
         OrderFormDialog* dialog = openFormOf(1);

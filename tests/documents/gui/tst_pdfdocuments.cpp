@@ -462,13 +462,14 @@ void TestPdfDocuments::kitList_data() {
         << KitList{makeKit(u"Z1"_s, u"Zèbre"_s, 1, u"Zeta"_s), makeKit(u"N1"_s, u"Sans famille"_s, 2),
                    makeKit(u"D1"_s, u"Dix"_s, 3, u"10"_s),     makeKit(u"A1"_s, u"Alpha"_s, 4, u"Alpha"_s),
                    makeKit(u"T1"_s, u"Deux"_s, 5, u"2"_s),     makeKit(u"O1"_s, u"Autre"_s, 6, u"Autres"_s),
-                   makeKit(u"Z2"_s, u"Zébu"_s, 7, u"Zeta"_s)}
-        << u"Liste des KITS Nombre de Kits: 7 kit(s) "
+                   makeKit(u"Z2"_s, u"Zébu"_s, 7, u"Zeta"_s),  makeKit(u"E1"_s, u"Famille vide"_s, 8, u""_s)}
+        << u"Liste des KITS Nombre de Kits: 8 kit(s) "
            "Famille: 2 1 kit(s) Code Désignation P.U T1 Deux 5.00 "
            "Famille: 10 1 kit(s) Code Désignation P.U D1 Dix 3.00 "
            "Famille: Zeta 2 kit(s) Code Désignation P.U Z1 Zèbre 1.00 Z2 Zébu 7.00 "
            "Famille: Autres 2 kit(s) Code Désignation P.U N1 Sans famille 2.00 O1 Autre 6.00 "
-           "Famille: Alpha 1 kit(s) Code Désignation P.U A1 Alpha 4.00"_s;
+           "Famille: Alpha 1 kit(s) Code Désignation P.U A1 Alpha 4.00 "
+           "Famille: 1 kit(s) Code Désignation P.U E1 Famille vide 8.00"_s;
     QTest::newRow("missing code, name and price")
         << KitList{makeKit({}, {}, std::nan(""), u"F"_s), makeKit(u"K"_s, u"Kit"_s, 1200.5, u"F"_s)}
         << u"Liste des KITS Nombre de Kits: 2 kit(s) "
@@ -479,12 +480,12 @@ void TestPdfDocuments::kitList() {
     QFETCH(KitList, kits);
     QFETCH(QString, text);
     const pdf::WrittenPdf out = written(kitListPdfDefinition(kits, OrderFixture::kNow));
-    if (kits.size() == 7)
+    if (kits.size() == 8)
         readback::keepForLooking(out.bytes, u"kit-list"_s);
     readback::Pdf pdf(out.bytes);
     QCOMPARE(pdf.pageCount(), 1);
     QCOMPARE(pdf.pageText(0), u"05/03/2024 09:07 "_s + text);
-    for (int table = 0; table < 5; ++table)
+    for (int table = 0; table < 6; ++table)
         for (const pdf::PlacedRow& row : rowsOf(out.layout, table))
             QVERIFY(!row.repeatedHeader);
 }
