@@ -10,6 +10,7 @@
 #include "app/gui/MainLayout.h"
 #include "app/gui/RouterView.h"
 #include "browser/gui/KitListModel.h"
+#include "browser/gui/KitListView.h"
 #include "browser/gui/KitsPage.h"
 #include "catalogue/CatalogueService.h"
 #include "catalogue/gui/UpdatePage.h"
