@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         std::printf("  %-34s median %6.2f ms, 90th percentile %6.2f ms, worst %6.2f ms\n", what, f.median,
                     f.p90, f.worst);
     };
-    std::printf("keystroke through the page, %lld keystrokes each (target: every one below 10 ms):\n",
+    std::printf("keystroke through the page, %lld keystrokes each (target: a 90th percentile below 8 ms, the worst below 16 ms):\n",
                 qlonglong(unsorted.size()));
     print("in catalogue order:", bench::summarise(unsorted));
     print("sorted by \"Désignation\":", bench::summarise(sorted));

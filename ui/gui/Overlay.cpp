@@ -232,7 +232,14 @@ OverlayDialog::OverlayDialog(QWidget* anyWidgetInWindow)
 
     auto* pageLayout = new QVBoxLayout(m_page);
     pageLayout->setContentsMargins(0, TopOffset, 0, BottomSpace);
-    pageLayout->addWidget(m_card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred between stretches rather than by alignment: an aligned item is asked its height
+    // for the page's whole width, not for the card's own.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(m_card);
+    row->addStretch();
+    pageLayout->addLayout(row);
     pageLayout->addStretch();
 
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -198,6 +198,7 @@ QAbstractItemModel* SortableTableView::sourceModel() const {
 
 void SortableTableView::sourceChanged() {
     m_measured.clear();
+    m_tallFor.clear();
     m_measureDue = true;
 }
 
@@ -263,6 +264,7 @@ void SortableTableView::measureColumns() {
     m_measureDue = false;
     if (m_measureFont != font()) {
         m_measured.clear();
+        m_tallFor.clear();
         m_measureFont = font();
     }
     const QAbstractItemModel* model = m_proxy->sourceModel();
@@ -308,24 +310,9 @@ void SortableTableView::measureColumns() {
     }
     layoutColumns();
     if (m_own != before)
-        sizeChanged();
+        updateGeometry();
 }
 
-void SortableTableView::sizeChanged() {
-    updateGeometry();
-    // Changed inside a layout pass (a polish, a resize), the size would not reach the layouts
-    // above, which would keep the heights that they worked out: they are told again after it.
-    if (m_sizeChangeQueued)
-        return;
-    m_sizeChangeQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_sizeChangeQueued = false;
-            updateGeometry();
-        },
-        Qt::QueuedConnection);
-}
 
 QList<int> SortableTableView::sectionWidths(int viewportWidth) const {
     const int count = int(m_own.size());
@@ -408,29 +395,55 @@ int SortableTableView::cellLines(const QModelIndex& viewIndex) const {
     return row < 0 ? 1 : lines(row, viewIndex.column(), columnWidth(viewIndex.column()));
 }
 
+const std::vector<int>& SortableTableView::tallRows(const QList<int>& widths) const {
+    if (m_tallFor != widths) {
+        m_tall.clear();
+        const int rows = m_proxy->sourceModel() ? m_proxy->sourceModel()->rowCount() : 0;
+        const int single = verticalHeader()->defaultSectionSize();
+        for (int r = 0; r < rows; ++r)
+            if (rowHeightFor(r, widths) != single)
+                m_tall.push_back(r);
+        m_tallFor = widths;
+    }
+    return m_tall;
+}
+
 void SortableTableView::fitRows() {
     if (m_fittingRows || !m_proxy->sourceModel())
         return;
     QHeaderView* rows = verticalHeader();
     const int count = m_proxy->rowCount();
     const int single = rows->defaultSectionSize();
-    if (!canWrap() && rows->length() == qint64(count) * single)
+    const bool allSingle = rows->length() == qint64(count) * single;
+    if (!canWrap() && allSingle)
         return;
     m_fittingRows = true;
     QList<int> widths;
     for (int c = 0; c < m_header->count(); ++c)
         widths.append(m_header->isSectionHidden(c) ? 0 : m_header->sectionSize(c));
     bool changed = false;
-    for (int r = 0; r < count; ++r) {
-        const int height = canWrap() ? rowHeightFor(sourceRowAt(r), widths) : single;
-        if (rows->sectionSize(r) != height) {
-            rows->resizeSection(r, height);
-            changed = true;
+    if (canWrap() && allSingle) {
+        // Every row on one line, as a filter's reset leaves them: only the rows that take more
+        // lines change, which keeps a keystroke on a long list cheap.
+        for (int source : tallRows(widths)) {
+            const QModelIndex shown = m_proxy->mapFromSource(m_proxy->sourceModel()->index(source, 0));
+            if (shown.isValid()) {
+                rows->resizeSection(shown.row(), rowHeightFor(source, widths));
+                changed = true;
+            }
+        }
+    } else {
+        for (int r = 0; r < count; ++r) {
+            const int height = canWrap() ? rowHeightFor(sourceRowAt(r), widths) : single;
+            if (rows->sectionSize(r) != height) {
+                rows->resizeSection(r, height);
+                changed = true;
+            }
         }
     }
     m_fittingRows = false;
     if (changed) {
-        sizeChanged();
+        updateGeometry();
         viewport()->update();
     }
 }
@@ -525,6 +538,7 @@ void SortableTableView::changeEvent(QEvent* event) {
     // The style sheet sets the font when it polishes the view, after the first rows came.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_measured.clear();
+        m_tallFor.clear();
         m_measureDue = true;
         measureColumns();
     }
@@ -547,7 +561,7 @@ void SortableTableView::rowsChanged() {
         measureColumns();
     else
         fitRows();
-    sizeChanged();
+    updateGeometry();
     viewport()->update();
 }
 

@@ -155,14 +155,14 @@ private:
     int lines(int sourceRow, int column, int width) const;
     int rowHeightFor(int sourceRow, const QList<int>& widths) const;
     bool canWrap() const;
+    // The source rows that take more than one line at these section widths.
+    const std::vector<int>& tallRows(const QList<int>& widths) const;
     void fitRows();
     int rowsHeightFor(const QList<int>& widths) const;
     int horizontalBarHeight(int viewportWidth) const;
     int heightFor(int width) const;
     void rowsChanged();
     void sourceChanged();
-    // Tells the layouts above of a new size hint, now and once more after the current layout pass.
-    void sizeChanged();
     void setHoverRow(int row);
     void followPointer();
     void paintEmptyState(QPainter& painter) const;
@@ -176,7 +176,6 @@ private:
     bool m_fittingRows = false;
     bool m_followingPointer = false;
     bool m_measureDue = true;
-    bool m_sizeChangeQueued = false;
     // By column: a fixed or Auto column's width, a stretching one's least width.
     QList<int> m_own;
     // What was read of each source row's texts, by column, in m_measureFont. Dropped when the
@@ -188,6 +187,8 @@ private:
     };
     mutable QFont m_measureFont;
     mutable QHash<int, std::vector<MeasuredCell>> m_measured;
+    mutable QList<int> m_tallFor; // the widths that m_tall was worked out at; empty: not yet
+    mutable std::vector<int> m_tall;
     QList<QMetaObject::Connection> m_sourceConnections;
     QMetaObject::Connection m_focusConnection;
 };

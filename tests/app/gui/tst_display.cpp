@@ -191,6 +191,7 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->isVisible());
         QVERIFY(root->grab().save(screenshotPath(u"display-order-form-open-"_s + tag + u".png"_s)));
         QTRY_COMPARE(tableFault(editor->table()), QString());
+        QTRY_VERIFY(tablechecks::allRowsShown(editor->table()));
         int row = -1;
         for (int r = 0; r < editor->model()->rowCount(); ++r)
             if (editor->model()->rows().at(r).key == u"K-MEN-0167-E"_s)
