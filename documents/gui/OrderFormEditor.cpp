@@ -1,6 +1,7 @@
 #include "documents/gui/OrderFormEditor.h"
 
 #include "base/NumberText.h"
+#include "base/ShownText.h"
 #include "documents/OrderInput.h"
 #include "ui/gui/NumberBox.h"
 #include "ui/gui/PriceCell.h"
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -44,9 +47,11 @@ public:
     }
     QSize sizeHint() const override {
         const QMargins frame = contentsMargins();
-        const int margin = int(document()->documentMargin());
-        return {QPlainTextEdit::sizeHint().width(),
-                Rows * fontMetrics().lineSpacing() + 2 * margin + frame.top() + frame.bottom()};
+        const int margin = int(std::ceil(document()->documentMargin()));
+        // A line of the box's text takes its font's spacing, rounded up; one pixel more keeps
+        // the third line from counting as cut, which would show a scroll bar.
+        const int line = int(std::ceil(QFontMetricsF(font()).lineSpacing()));
+        return {QPlainTextEdit::sizeHint().width(), Rows * line + 2 * margin + frame.top() + frame.bottom() + 1};
     }
     QSize minimumSizeHint() const override {
         return {QPlainTextEdit::minimumSizeHint().width(), sizeHint().height()};
@@ -102,9 +107,9 @@ QVariant OrderFormModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case CodeColumn:
-            return kit.id;
+            return shownText(kit.id);
         case NameColumn:
-            return kit.name;
+            return shownText(kit.name);
         case TotalColumn:
             return PriceCell::format(row.qty * kit.price);
         default:
@@ -116,7 +121,7 @@ QVariant OrderFormModel::data(const QModelIndex& index, int role) const {
         return data(index, Qt::DisplayRole);
     case Qt::ToolTipRole:
         if (index.column() == NameColumn)
-            return kit.name;
+            return shownText(kit.name);
         return {};
     case Qt::TextAlignmentRole:
         return index.column() >= PriceColumn ? int(PriceCell::columnAlignment)

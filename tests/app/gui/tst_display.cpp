@@ -19,6 +19,7 @@
 #include "ui/gui/ModalButton.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
@@ -192,6 +193,10 @@ private Q_SLOTS:
         QVERIFY(root->grab().save(screenshotPath(u"display-order-form-open-"_s + tag + u".png"_s)));
         QTRY_COMPARE(tableFault(editor->table()), QString());
         QTRY_VERIFY(tablechecks::allRowsShown(editor->table()));
+        // "Détails client" holds its three lines without a scroll bar.
+        editor->clientInput()->setPlainText(u"SARL Dupont\n12 rue des Lilas\nTéléphone 02 40 00 00 00"_s);
+        QTest::qWait(20);
+        QVERIFY(!editor->clientInput()->verticalScrollBar()->isVisible());
         int row = -1;
         for (int r = 0; r < editor->model()->rowCount(); ++r)
             if (editor->model()->rows().at(r).key == u"K-MEN-0167-E"_s)
