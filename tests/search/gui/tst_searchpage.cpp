@@ -25,6 +25,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QPainter>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -276,6 +278,47 @@ private Q_SLOTS:
         QVERIFY(!input->hasFocus());
         QCOMPARE(page()->selection().find(u"A7"_s)->qty, qty);
         QCOMPARE(input->text(), QtyInput::quantityText(qty));
+    }
+
+    // A code as wide as its column, or wider, keeps a gap before the name.
+    void aLongSuggestionCodeKeepsAGap_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("short") << u"A7"_s;
+        QTest::newRow("about 100 px") << u"PAUMELLE-110"_s;
+        QTest::newRow("wider") << u"PAUMELLE-110-INOX-A4"_s;
+    }
+    void aLongSuggestionCodeKeepsAGap() {
+        QFETCH(QString, code);
+        QStandardItemModel model;
+        auto* item = new QStandardItem;
+        item->setData(code, SuggestionModel::CodeRole);
+        item->setData(u"Paumelle"_s, SuggestionModel::NameRole);
+        item->setData(Qt::Unchecked, Qt::CheckStateRole);
+        model.appendRow(item);
+        SuggestionDelegate delegate;
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 640, SuggestionDelegate::RowHeight);
+        option.font = picker()->font();
+        const auto paint = [&](const QString& name) {
+            model.item(0)->setData(name, SuggestionModel::NameRole);
+            QImage image(option.rect.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(0, 0));
+            return image;
+        };
+        const QImage withName = paint(u"Paumelle"_s);
+        const QImage codeOnly = paint(QString());
+        int codeEnd = -1, nameStart = -1;
+        for (int x = 0; x < withName.width(); ++x)
+            for (int y = 0; y < withName.height(); ++y) {
+                if (codeOnly.pixel(x, y) != qRgb(255, 255, 255))
+                    codeEnd = x;
+                if (nameStart < 0 && withName.pixel(x, y) != codeOnly.pixel(x, y))
+                    nameStart = x;
+            }
+        QVERIFY(codeEnd > 0 && nameStart > 0);
+        QVERIFY2(nameStart - codeEnd >= 6, qPrintable(QString::number(nameStart - codeEnd)));
     }
 
     void anIntegerLikeCodeListsFirst() {
