@@ -12,6 +12,7 @@
 #include "documents/gui/OrderFormEditor.h"
 #include "search/gui/ResultPanels.h"
 #include "search/gui/SearchPage.h"
+#include "search/gui/SelectionTable.h"
 #include "tests/support/AppWindow.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/ui/gui/TableChecks.h"
@@ -182,6 +183,8 @@ private Q_SLOTS:
         // The long names wrap.
         QVERIFY(combination->verticalHeader()->length() > 3 * SortableTableView::RowHeight);
         QTRY_COMPARE(tableFault(combination), QString());
+        QTRY_VERIFY(tablechecks::allRowsShown(search->selectionTable()));
+        QVERIFY(root->grab().save(screenshotPath(u"display-search-settled-"_s + tag + u".png"_s)));
 
         // Its order form: the boxes show their numbers whole once they have lost the keys.
         auto* form = body->foot()->findChild<OrderFormDialog*>();
