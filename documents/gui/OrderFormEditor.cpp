@@ -51,7 +51,8 @@ public:
         // A line of the box's text takes its font's spacing, rounded up; one pixel more keeps
         // the third line from counting as cut, which would show a scroll bar.
         const int line = int(std::ceil(QFontMetricsF(font()).lineSpacing()));
-        return {QPlainTextEdit::sizeHint().width(), Rows * line + 2 * margin + frame.top() + frame.bottom() + 1};
+        return {QPlainTextEdit::sizeHint().width(),
+                Rows * line + 2 * margin + frame.top() + frame.bottom() + 1};
     }
     QSize minimumSizeHint() const override {
         return {QPlainTextEdit::minimumSizeHint().width(), sizeHint().height()};

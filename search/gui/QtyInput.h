@@ -30,6 +30,7 @@ public:
 
     // A whole quantity as the box writes it: decimal, with a minus sign when negative.
     static QString quantityText(double qty);
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 

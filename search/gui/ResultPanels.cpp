@@ -1,10 +1,10 @@
 #include "search/gui/ResultPanels.h"
 #include "base/ShownText.h"
 
-#include "host/AssetKeys.h"
 #include "base/NumberText.h"
-#include "ui/gui/AssetIcon.h"
 #include "catalogue/gui/ItemsTable.h"
+#include "host/AssetKeys.h"
+#include "ui/gui/AssetIcon.h"
 #include "ui/gui/ModalButton.h"
 #include "ui/gui/PriceCell.h"
 #include "ui/gui/Theme.h"
@@ -109,8 +109,7 @@ QVariant KitsTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
-        static const QString titles[] = {u"Code"_s, u"Désignation"_s, u"P.U"_s, u"Qté"_s,
-                                         u"Total"_s};
+        static const QString titles[] = {u"Code"_s, u"Désignation"_s, u"P.U"_s, u"Qté"_s, u"Total"_s};
         return titles[section];
     }
     if (role == Qt::TextAlignmentRole)

@@ -6,13 +6,13 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -64,8 +64,8 @@ void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     opt.backgroundBrush = QBrush();
     const int lead = m_view->columnLead(index.column());
     if (!m_view->columnElides(index.column()) && !opt.text.isEmpty()) {
-        const QRect area = opt.rect.adjusted(SortableTableView::CellPadding + lead, 0,
-                                             -SortableTableView::CellPadding, 0);
+        const QRect area =
+            opt.rect.adjusted(SortableTableView::CellPadding + lead, 0, -SortableTableView::CellPadding, 0);
         if (lead > 0 || !fitsLine(QFontMetricsF(opt.font).horizontalAdvance(opt.text), area.width())) {
             QTextLayout layout(opt.text, opt.font);
             const int lines = layoutLines(layout, area.width(), opt.displayAlignment);
@@ -178,14 +178,14 @@ void SortableTableView::setSourceModel(QAbstractItemModel* model) {
     m_sourceConnections.clear();
     // Before the proxy's own, so that the rows that it then shows are measured afresh.
     if (model)
-        m_sourceConnections =
-            StableSortProxy::connectRowChanges(model, this, [this] { sourceChanged(); });
+        m_sourceConnections = StableSortProxy::connectRowChanges(model, this, [this] { sourceChanged(); });
     if (model)
-        m_sourceConnections.append(connect(model, &QAbstractItemModel::dataChanged, this,
-                                           [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                                               if (roles.contains(Qt::FontRole))
-                                                   sourceChanged();
-                                           }));
+        m_sourceConnections.append(
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                        if (roles.contains(Qt::FontRole))
+                            sourceChanged();
+                    }));
     sourceChanged();
     m_proxy->setSourceModel(model);
     applyColumns();
@@ -285,8 +285,9 @@ void SortableTableView::measureColumns() {
             qreal widest = 0;
             for (int r = 0; r < rows; ++r) {
                 const QModelIndex index = model->index(r, c);
-                widest = std::max(widest, QFontMetricsF(cellFont(index, font()))
-                                              .horizontalAdvance(index.data().toString()));
+                widest = std::max(
+                    widest,
+                    QFontMetricsF(cellFont(index, font())).horizontalAdvance(index.data().toString()));
             }
             const int content = int(std::ceil(widest)) + 2 * CellPadding + column.lead;
             width = std::max(width, std::min(content, MaxAutoWidth));
@@ -312,7 +313,6 @@ void SortableTableView::measureColumns() {
     if (m_own != before)
         updateGeometry();
 }
-
 
 QList<int> SortableTableView::sectionWidths(int viewportWidth) const {
     const int count = int(m_own.size());
@@ -451,7 +451,8 @@ void SortableTableView::fitRows() {
 int SortableTableView::rowsHeightFor(const QList<int>& widths) const {
     const int count = m_proxy->rowCount();
     if (!canWrap())
-        return int(std::min<qint64>(qint64(count) * verticalHeader()->defaultSectionSize(), QWIDGETSIZE_MAX / 2));
+        return int(
+            std::min<qint64>(qint64(count) * verticalHeader()->defaultSectionSize(), QWIDGETSIZE_MAX / 2));
     qint64 all = 0;
     for (int r = 0; r < count; ++r)
         all += rowHeightFor(sourceRowAt(r), widths);

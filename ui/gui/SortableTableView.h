@@ -18,14 +18,13 @@
 //   (setMaxBodyHeight) that scrolls beyond, the empty state "Aucune donnée", a light line under
 //   each row, a hover tint that follows the pointer also when the rows move under it (so does
 //   the hover look of the cell widgets), no selection mark and no mark of a current cell (a
-//   title pressed makes none current; cell delegates paint no focus state). Columns are declared with setColumns (see
-//   TableColumn). The widths come from the columns' own and from the table's width, never from
-//   the rows that a filter shows: no column moves while the user types, filters or sorts. Text
-//   that does not fit its column wraps onto more lines and the row grows to them, except in a
-//   column that elides, which cuts its one line with an ellipsis and shows the whole text in a
-//   tooltip. No title is ever cut. A table narrower than its columns need scrolls sideways.
-//   Its height follows its rows and its width, so put it in a layout and leave its vertical
-//   size to it.
+//   title pressed makes none current; cell delegates paint no focus state). Columns are declared with
+//   setColumns (see TableColumn). The widths come from the columns' own and from the table's width, never
+//   from the rows that a filter shows: no column moves while the user types, filters or sorts. Text that does
+//   not fit its column wraps onto more lines and the row grows to them, except in a column that elides, which
+//   cuts its one line with an ellipsis and shows the whole text in a tooltip. No title is ever cut. A table
+//   narrower than its columns need scrolls sideways. Its height follows its rows and its width, so put it in
+//   a layout and leave its vertical size to it.
 // - SortHeader (its header) and StableSortProxy (its sorting model): see their own files.
 //
 // Source model contract:
@@ -66,7 +65,8 @@ class TableCellDelegate : public QStyledItemDelegate {
 public:
     explicit TableCellDelegate(SortableTableView* view);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
@@ -181,7 +181,7 @@ private:
     // What was read of each source row's texts, by column, in m_measureFont. Dropped when the
     // source's rows or texts change.
     struct MeasuredCell {
-        qreal advance = -1; // not measured yet
+        qreal advance = -1;  // not measured yet
         int linesWidth = -1; // the text width that `lines` was laid out at
         int lines = 1;
     };

@@ -21,8 +21,8 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -42,8 +42,8 @@ const QString wrappingName =
 QJsonArray catalogue(Fixture fixture) {
     QJsonArray kits{
         kit(u"K-MEN-0167-E"_s, wrappingName, 10, {line(u"A1"_s, u"Paumelle 110"_s, 1, 2)}, u"Menuiserie"_s),
-        kit(u"K-MEN-0168-E"_s, wrappingName + u" (jeu complet)"_s, 20, {line(u"A2"_s, u"Vis inox"_s, 0.1, 10)},
-            u"Menuiserie"_s, true),
+        kit(u"K-MEN-0168-E"_s, wrappingName + u" (jeu complet)"_s, 20,
+            {line(u"A2"_s, u"Vis inox"_s, 0.1, 10)}, u"Menuiserie"_s, true),
     };
     switch (fixture) {
     case Fixture::LongCode:
@@ -53,11 +53,12 @@ QJsonArray catalogue(Fixture fixture) {
     case Fixture::ManyLongCodes:
         for (int i = 0; i < 12; ++i)
             kits.append(kit(u"KIT-ECLAIRAGE-EXTERIEUR-PROFESSIONNEL-2026-"_s + QString::number(1000000 + i),
-                            u"Kit éclairage n° "_s + QString::number(i), 5 + i, {line(u"A3"_s, u"Joint"_s, 0.5, 4)},
-                            u"Éclairage"_s));
+                            u"Kit éclairage n° "_s + QString::number(i), 5 + i,
+                            {line(u"A3"_s, u"Joint"_s, 0.5, 4)}, u"Éclairage"_s));
         break;
     case Fixture::HugeAmount:
-        kits.append(kit(u"K-LUXE"_s, u"Kit hors de prix"_s, 1e300, {line(u"A3"_s, u"Joint"_s, 0.5, 4)}, u"Autres"_s));
+        kits.append(
+            kit(u"K-LUXE"_s, u"Kit hors de prix"_s, 1e300, {line(u"A3"_s, u"Joint"_s, 0.5, 4)}, u"Autres"_s));
         break;
     }
     return kits;
@@ -75,7 +76,6 @@ QString longestCode(Fixture fixture) {
     }
     return {};
 }
-
 
 } // namespace
 
@@ -113,7 +113,8 @@ private Q_SLOTS:
         for (const QSize window : {QSize(800, 600), QSize(1600, 1000)}) {
             const QString size = QString::number(window.width()) + u'x' + QString::number(window.height());
             QTest::addRow("300-character code, %s", qPrintable(size)) << int(Fixture::LongCode) << window;
-            QTest::addRow("50-character codes, %s", qPrintable(size)) << int(Fixture::ManyLongCodes) << window;
+            QTest::addRow("50-character codes, %s", qPrintable(size))
+                << int(Fixture::ManyLongCodes) << window;
             QTest::addRow("1e300 x 1.19, %s", qPrintable(size)) << int(Fixture::HugeAmount) << window;
         }
     }
@@ -143,8 +144,9 @@ private Q_SLOTS:
         }();
         QVERIFY(longRow >= 0);
         table->scrollTo(table->model()->index(longRow, KitListModel::NameColumn));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualRect(table->model()->index(longRow, KitListModel::NameColumn)).center());
+        QTest::mouseClick(
+            table->viewport(), Qt::LeftButton, {},
+            table->visualRect(table->model()->index(longRow, KitListModel::NameColumn)).center());
         QTRY_VERIFY(kits->itemsTable()->isVisible());
         QTRY_COMPARE(tableFault(kits->itemsTable()->view()), QString());
         QVERIFY(root->grab().save(screenshotPath(u"display-kits-"_s + tag + u".png"_s)));

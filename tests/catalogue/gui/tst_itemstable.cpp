@@ -123,8 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("no query") << false << QStringList{u"Code"_s, u"Désignation"_s, u"Qté"_s};
         QTest::newRow("empty query") << true
-                                     << QStringList{u"Code"_s, u"Désignation"_s, u"Qté"_s,
-                                                    u"Cmdée"_s};
+                                     << QStringList{u"Code"_s, u"Désignation"_s, u"Qté"_s, u"Cmdée"_s};
     }
     void columns() {
         QFETCH(bool, withQuery);
@@ -425,8 +424,7 @@ private Q_SLOTS:
         Selection query;
         query.insert(u"A1"_s, line(u"A1"_s, u"Écrou"_s, 1200));
         QList<KitLine> rows = fourRows;
-        rows << line(u"D12"_s,
-                     u"Désignation très longue d'un article qu'on coupe au bord de sa cellule"_s,
+        rows << line(u"D12"_s, u"Désignation très longue d'un article qu'on coupe au bord de sa cellule"_s,
                      2.5);
         ItemsTable table;
         table.setRows(rows);

@@ -20,13 +20,13 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
-#include <QPainter>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,7 +49,6 @@ QJsonArray smallCatalogue() {
             {line(u"Z0"_s, u"Article offert"_s, 1, 5), line(u"A7"_s, u"Vis à bois"_s, 0.5, 50)}),
     };
 }
-
 
 } // namespace
 
@@ -520,7 +519,8 @@ private Q_SLOTS:
         QTest::mouseClick(input, Qt::LeftButton);
         QTRY_VERIFY(input->hasFocus());
         QHeaderView* header = table->horizontalHeader();
-        const QPoint qty(header->sectionViewportPosition(SelectionModel::QtyColumn) + 20, header->height() / 2);
+        const QPoint qty(header->sectionViewportPosition(SelectionModel::QtyColumn) + 20,
+                         header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, qty);
         // A click beside a box makes its cell the current one.
         const QRect cell = table->visualRect(table->model()->index(2, SelectionModel::QtyColumn));
@@ -886,8 +886,7 @@ private Q_SLOTS:
         QVERIFY(bestBody);
         QTest::qWait(50);
         QVERIFY(root->grab().save(screenshotPath(u"codes-quantitative-"_s + tag + u".png"_s)));
-        QTRY_VERIFY2(allShown(tablechecks::hiddenTexts(bestBody->itemsTable()->view())),
-                     qPrintable(last));
+        QTRY_VERIFY2(allShown(tablechecks::hiddenTexts(bestBody->itemsTable()->view())), qPrintable(last));
         QVERIFY(fitsItsPlace(bestBody->itemsTable()->view()));
     }
 

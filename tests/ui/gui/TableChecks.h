@@ -38,7 +38,8 @@ inline QStringList hiddenTexts(const SortableTableView* view) {
             if (const QVariant f = index.data(Qt::FontRole); f.isValid())
                 font = f.value<QFont>().resolve(font);
             const QFontMetricsF metrics(font);
-            const qreal room = view->columnWidth(c) - 2 * SortableTableView::CellPadding - view->columnLead(c);
+            const qreal room =
+                view->columnWidth(c) - 2 * SortableTableView::CellPadding - view->columnLead(c);
             const bool oneLine = metrics.horizontalAdvance(text) <= room + 0.01;
             const qreal height =
                 metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text)
@@ -78,7 +79,8 @@ inline bool boxShowsWhole(QLineEdit* box) {
     box->end(false);
     box->repaint();
     const int right = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
-    return left >= 0 && right <= box->width() && right - left >= box->fontMetrics().horizontalAdvance(box->text());
+    return left >= 0 && right <= box->width() &&
+           right - left >= box->fontMetrics().horizontalAdvance(box->text());
 }
 
 // The sections' widths, left to right.

@@ -386,7 +386,8 @@ private Q_SLOTS:
                               Qt::NoScrollPhase, true);
             wheel.ignore();
             const bool handled = QApplication::sendEvent(w, &wheel);
-            if ((handled && wheel.isAccepted()) || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+            if ((handled && wheel.isAccepted()) || w->isWindow() ||
+                w->testAttribute(Qt::WA_NoMousePropagation))
                 break;
         }
         QVERIFY(bar->value() > 0);
