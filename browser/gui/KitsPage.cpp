@@ -157,13 +157,10 @@ KitsPage::KitsPage(const CatalogueContext& catalogue, QWidget* parent)
     connect(m_export, &QPushButton::clicked, this, &KitsPage::exportKits);
     connect(&m_catalogue, &CatalogueContext::kitsChanged, this, &KitsPage::takeKits);
 
-    // The column is a share of the window's height. The cards stay halves, each at least as wide
-    // as the list card's head needs, so that no button or count there is cut.
+    // The column is a share of the window's height; the cards stay halves, and whole.
     new WindowSizeWatcher(this, [this](QSize window) {
         setMinimumHeight(int(window.height() * HeightShare));
-        const int least = m_listCard->layout()->minimumSize().width();
-        m_listCard->setMinimumWidth(least);
-        m_detailCard->setMinimumWidth(least);
+        keepCardsWhole();
     });
     takeKits();
 }
@@ -187,9 +184,16 @@ void KitsPage::runFilter() {
     m_table->sortProxy()->setRowFilter(m_result.positions());
     m_table->viewport()->setCursor(m_result.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_count->setText(QString::number(m_result.size()) + u" Kit(s)"_s);
+    keepCardsWhole(); // the count may have gained a digit
     m_items->refreshHighlight();
     qCDebug(lumbraLog).noquote() << "highlighted articles:" << m_result.highlightCount()
                                  << m_result.highlights(highlightsLogged).join(u", "_s);
+}
+
+void KitsPage::keepCardsWhole() {
+    const int least = m_listCard->layout()->minimumSize().width();
+    m_listCard->setMinimumWidth(least);
+    m_detailCard->setMinimumWidth(least);
 }
 
 void KitsPage::chooseKit(const KitPtr& kit) {

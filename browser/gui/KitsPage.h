@@ -64,6 +64,8 @@ Q_SIGNALS:
 private:
     void takeKits();
     void runFilter();
+    // Both cards at least as wide as the list card's head needs, so that no button or count there is cut.
+    void keepCardsWhole();
     void showDetail();
 
     const CatalogueContext& m_catalogue;

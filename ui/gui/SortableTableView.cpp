@@ -142,7 +142,7 @@ SortableTableView::SortableTableView(QWidget* parent)
     // A reset (a filter's, or the source's) makes the sections anew: the widths come back from
     // what was measured, worked out again only when the source changed.
     connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
-        applyColumns();
+        applySortable();
         rowsChanged();
     });
     connect(m_proxy, &QAbstractItemModel::columnsInserted, this, &SortableTableView::applyColumns);
@@ -177,18 +177,19 @@ void SortableTableView::setSourceModel(QAbstractItemModel* model) {
         disconnect(c);
     m_sourceConnections.clear();
     // Before the proxy's own, so that the rows that it then shows are measured afresh.
-    if (model)
+    if (model) {
         m_sourceConnections = StableSortProxy::connectRowChanges(model, this, [this] { sourceChanged(); });
-    if (model)
+        // A row's font changes what its texts measure.
         m_sourceConnections.append(
             connect(model, &QAbstractItemModel::dataChanged, this,
                     [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                         if (roles.contains(Qt::FontRole))
                             sourceChanged();
                     }));
+    }
     sourceChanged();
     m_proxy->setSourceModel(model);
-    applyColumns();
+    applySortable();
     rowsChanged();
 }
 
@@ -224,6 +225,11 @@ bool SortableTableView::canWrap() const {
 }
 
 void SortableTableView::applyColumns() {
+    applySortable();
+    fitColumns();
+}
+
+void SortableTableView::applySortable() {
     const int count = m_proxy->columnCount();
     QSet<int> sortable;
     for (int c = 0; c < std::min(count, int(m_columns.size())); ++c)
@@ -232,7 +238,11 @@ void SortableTableView::applyColumns() {
     m_header->setSortableSections(sortable);
     if (m_header->sortSection() >= count)
         m_header->setSort(-1);
-    if (m_measureDue || m_own.size() != count)
+}
+
+void SortableTableView::fitColumns() {
+    // A reset made the sections anew: the widths come back from what was measured.
+    if (m_measureDue || m_own.size() != m_proxy->columnCount())
         measureColumns();
     else
         layoutColumns();
@@ -558,10 +568,7 @@ void SortableTableView::wheelEvent(QWheelEvent* event) {
 void SortableTableView::rowsChanged() {
     if (m_hoverRow >= m_proxy->rowCount())
         m_hoverRow = -1;
-    if (m_measureDue)
-        measureColumns();
-    else
-        fitRows();
+    fitColumns();
     updateGeometry();
     viewport()->update();
 }

@@ -143,6 +143,11 @@ private:
     // The view always shows its own proxy; give the rows with setSourceModel.
     using QTableView::setModel;
     void applyColumns();
+    // The sortable titles, as the columns declare them.
+    void applySortable();
+    // The columns measured again when the source changed, else laid out as measured; then the
+    // rows fitted to them.
+    void fitColumns();
     // Works out the columns' own widths from the whole source model (after it changed), unless
     // a widget of the table has the keys: then once it has lost them.
     void measureColumns();
