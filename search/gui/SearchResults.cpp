@@ -102,7 +102,9 @@ SearchResults::Panel SearchResults::makePanel(const QString& key) {
     row->setSpacing(theme::gapMedium);
     made.title = new QLabel(header);
     made.title->setTextFormat(Qt::PlainText);
-    made.title->setWordWrap(true); // a long article name wraps, the card keeps its width
+    // A long article name wraps, the card keeps its width; "Combinaison N" stays whole beside
+    // a cost that wraps.
+    made.title->setWordWrap(m_mode != ResultsMode::Qualitative);
     theme::setWeight(made.title, theme::Weight::Bold);
     row->addWidget(made.title, 1);
     if (m_mode == ResultsMode::Qualitative) {

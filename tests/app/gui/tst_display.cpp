@@ -19,6 +19,7 @@
 #include "ui/gui/CollapsiblePanel.h"
 #include "ui/gui/ModalButton.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -186,6 +187,13 @@ private Q_SLOTS:
         QVERIFY(combination->verticalHeader()->length() > 3 * SortableTableView::RowHeight);
         QTRY_COMPARE(tableFault(combination), QString());
         QTRY_VERIFY(tablechecks::allRowsShown(search->selectionTable()));
+        // The combination's cost in its header wraps rather than pushing the card past the window.
+        const QWidget* results = search->resultsCard();
+        QTRY_VERIFY2(results->mapTo(root.get(), QPoint(results->width(), 0)).x() <= root->width(),
+                     qPrintable(QString::number(results->width())));
+        const QLabel* title = panel->headerWidget()->findChild<QLabel*>();
+        QVERIFY(title && title->text() == u"Combinaison 1"_s);
+        QVERIFY(title->width() >= title->fontMetrics().horizontalAdvance(title->text()));
         QVERIFY(root->grab().save(screenshotPath(u"display-search-settled-"_s + tag + u".png"_s)));
 
         // Its order form: the boxes show their numbers whole once they have lost the keys.

@@ -412,7 +412,8 @@ private Q_SLOTS:
     void priceCell() {
         PriceCell cell(1234.5);
         QCOMPARE(cell.text(), u"1 234.50"_s);
-        QVERIFY(!cell.wordWrap());
+        // One line where there is room for it.
+        QCOMPARE(cell.heightForWidth(cell.sizeHint().width()), cell.heightForWidth(10000));
         QCOMPARE(cell.alignment(), Qt::AlignRight | Qt::AlignVCenter);
         cell.setPrice(-0.001);
         QCOMPARE(cell.text(), u"-0.00"_s);
